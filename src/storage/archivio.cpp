@@ -1,0 +1,193 @@
+#include "storage/archivio.h"
+
+#include "storage/record.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace campionix {
+
+ArchiveError::ArchiveError(const QString& what) : std::runtime_error(what.toStdString()) {}
+
+namespace {
+
+// Holds a write lock on the whole file while alive; without lock support on the
+// file system it holds nothing and the append goes ahead unlocked.
+class FileLock {
+public:
+    explicit FileLock(int fd) : m_fd(fd) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        int rc;
+        do rc = ::fcntl(m_fd, F_SETLKW, &fl);
+        while (rc == -1 && errno == EINTR);
+        m_locked = rc == 0;
+    }
+    ~FileLock() {
+        if (!m_locked) return;
+        struct flock fl {};
+        fl.l_type = F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        ::fcntl(m_fd, F_SETLK, &fl);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd;
+    bool m_locked = false;
+};
+
+bool fullWrite(int fd, const char* data, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool fullRead(int fd, char* data, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+} // namespace
+
+TArchivioSchede::TArchivioSchede(const QString& path, int recordSize) : m_path(path), m_recordSize(recordSize) {
+    const QByteArray native = QFile::encodeName(path);
+    // O_CREAT without O_TRUNC: an existing file is opened as it is or not at all.
+    do m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) fail("open");
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        fail("open");
+    }
+}
+
+TArchivioSchede::~TArchivioSchede() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void TArchivioSchede::fail(const char* step) const {
+    throw ArchiveError(QStringLiteral("%1 %2: %3")
+                           .arg(QString::fromLatin1(step), m_path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+qint64 TArchivioSchede::count() const {
+    if (m_fd < 0) {
+        errno = EBADF;
+        fail("count");
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) fail("count");
+    return static_cast<qint64>(st.st_size) / m_recordSize;
+}
+
+void TArchivioSchede::seek(qint64 index) {
+    if (index < 0 || index > count()) {
+        errno = EINVAL;
+        fail("seek");
+    }
+    m_position = index;
+    m_append = false;
+}
+
+void TArchivioSchede::seekEnd() {
+    m_position = count();
+    m_append = true;
+}
+
+void TArchivioSchede::readNext(char* record) {
+    if (m_position >= count()) {
+        errno = ESPIPE;
+        fail("read past the end of");
+    }
+    if (!fullRead(m_fd, record, static_cast<size_t>(m_recordSize), static_cast<off_t>(m_position * m_recordSize))) {
+        if (errno == 0) errno = EIO;
+        fail("read");
+    }
+    ++m_position;
+    m_append = false;
+}
+
+void TArchivioSchede::readNext(Record& record) {
+    if (record.size() != m_recordSize) throw ArchiveError(QStringLiteral("record of the wrong size"));
+    readNext(record.data());
+}
+
+qint64 TArchivioSchede::readBlock(QByteArray& buffer, qint64 maxRecords) {
+    const qint64 n = std::min(maxRecords, count() - m_position);
+    if (n <= 0) {
+        buffer.clear();
+        return 0;
+    }
+    buffer.resize(n * m_recordSize);
+    errno = 0;
+    if (!fullRead(m_fd, buffer.data(), static_cast<size_t>(buffer.size()), static_cast<off_t>(m_position * m_recordSize))) {
+        if (errno == 0) errno = EIO;
+        fail("read");
+    }
+    m_position += n;
+    m_append = false;
+    return n;
+}
+
+void TArchivioSchede::writeNext(const char* record) {
+    if (m_fd < 0) {
+        errno = EBADF;
+        fail("write");
+    }
+    errno = 0;
+    if (m_append) {
+        FileLock lock(m_fd);
+        m_position = count();
+        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize), static_cast<off_t>(m_position * m_recordSize))) {
+            if (errno == 0) errno = EIO;
+            fail("write");
+        }
+    } else {
+        if (m_position > count()) {
+            errno = EINVAL;
+            fail("write");
+        }
+        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize), static_cast<off_t>(m_position * m_recordSize))) {
+            if (errno == 0) errno = EIO;
+            fail("write");
+        }
+    }
+    ++m_position;
+    m_append = false;
+}
+
+void TArchivioSchede::writeNext(const Record& record) {
+    if (record.size() != m_recordSize) throw ArchiveError(QStringLiteral("record of the wrong size"));
+    writeNext(record.data());
+}
+
+void TArchivioSchede::close() {
+    if (m_fd < 0) return;
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    if (rc != 0 && errno != EINTR) fail("close");
+}
+
+} // namespace campionix

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+namespace campionix {
+
+// The one error every archive operation raises.
+class ArchiveError : public std::runtime_error {
+public:
+    explicit ArchiveError(const QString& what);
+};
+
+class Record;
+
+// A file of fixed-size records with no header. Opened for one user action and
+// closed at its end (the destructor closes). Positions are 0-based record indexes.
+class TArchivioSchede {
+public:
+    // open-or-create: opens `path` for reading and writing; creates it empty
+    // when missing. An existing file that cannot be opened read-write is left
+    // alone and the call throws.
+    TArchivioSchede(const QString& path, int recordSize);
+    ~TArchivioSchede();
+    TArchivioSchede(const TArchivioSchede&) = delete;
+    TArchivioSchede& operator=(const TArchivioSchede&) = delete;
+
+    int recordSize() const { return m_recordSize; }
+    // Whole records in the file now; a trailing fragment does not count.
+    qint64 count() const;
+    // 0 <= index <= count.
+    void seek(qint64 index);
+    // Makes the next write an append: under a short lock of the file the
+    // write lands after the last record present at that moment, so two copies
+    // appending together both keep their card.
+    void seekEnd();
+    qint64 position() const { return m_position; }
+    bool atEnd() const { return m_position >= count(); }
+
+    void readNext(char* record);
+    void readNext(Record& record);
+    // Reads up to `maxRecords` records from the position into `buffer` in one
+    // block (for scans); returns how many were read and advances past them.
+    qint64 readBlock(QByteArray& buffer, qint64 maxRecords);
+    void writeNext(const char* record);
+    void writeNext(const Record& record);
+    void close();
+
+private:
+    [[noreturn]] void fail(const char* step) const;
+
+    QString m_path;
+    int m_recordSize;
+    int m_fd = -1;
+    qint64 m_position = 0;
+    bool m_append = false;
+};
+
+} // namespace campionix

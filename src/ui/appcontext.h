@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace campionix {
+
+// The program folder, the clock and the end of the program: the only way any
+// window reaches them, so tests can put the folder in a temporary place and
+// fix the date.
+class AppContext {
+public:
+    static AppContext& instance();
+
+    QString programFolder() const { return m_folder; }
+    void setProgramFolder(const QString& folder) { m_folder = folder; }
+    // A file of the program folder.
+    QString path(const QString& fileName) const;
+
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    QDate today() const { return now().date(); }
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // Ends the program (leaves the event loop); tests replace it.
+    void quit();
+    void setQuitHook(std::function<void()> hook) { m_quitHook = std::move(hook); }
+
+private:
+    QString m_folder;
+    std::function<QDateTime()> m_clock;
+    std::function<void()> m_quitHook;
+};
+
+inline AppContext& app() { return AppContext::instance(); }
+
+} // namespace campionix

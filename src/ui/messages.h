@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace campionix {
+
+// The kinds of message box. Information, warning and error boxes carry OK and
+// Cancel (the answer is not used); plain boxes OK only; confirmations Yes and No.
+enum class MsgKind { Information, Warning, Error, Plain, Confirmation };
+
+struct ShownMessage {
+    MsgKind kind;
+    QString text;
+    bool operator==(const ShownMessage&) const = default;
+};
+
+namespace Messages {
+
+void info(QWidget* parent, const QString& text);
+void warning(QWidget* parent, const QString& text);
+void error(QWidget* parent, const QString& text);
+void plain(QWidget* parent, const QString& text);
+// True unless the user answers No.
+bool confirm(QWidget* parent, const QString& text);
+
+// Replaces the boxes: the hook gets each message and, for a confirmation,
+// answers it (true = yes). An empty hook restores the real boxes.
+using Hook = std::function<bool(const ShownMessage&)>;
+void setHook(Hook hook);
+
+// The caption of a box of that kind.
+QString caption(MsgKind kind);
+
+} // namespace Messages
+
+// The message of every archive window when the archive cannot be reached.
+QString archiveAccessMessage();
+
+} // namespace campionix

@@ -1,0 +1,55 @@
+#include "ui/services.h"
+
+#include "ui/messages.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QUrl>
+
+#include <exception>
+
+namespace campionix {
+
+namespace {
+std::function<int(QDialog*)>& modalHook() {
+    static std::function<int(QDialog*)> h;
+    return h;
+}
+std::function<void(const QString&)>& openHook() {
+    static std::function<void(const QString&)> h;
+    return h;
+}
+} // namespace
+
+int runModal(QDialog* dialog) {
+    if (modalHook()) return modalHook()(dialog);
+    return dialog->exec();
+}
+
+void setModalHook(std::function<int(QDialog*)> hook) { modalHook() = std::move(hook); }
+
+void TMisc::Open(const QString& target) {
+    QString t = target;
+    if (t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"')) t = t.sliced(1, t.size() - 2);
+    if (openHook()) {
+        openHook()(t);
+        return;
+    }
+    const bool isLink = t.startsWith(u"mailto:", Qt::CaseInsensitive) || t.startsWith(u"http:", Qt::CaseInsensitive) ||
+                        t.startsWith(u"https:", Qt::CaseInsensitive);
+    QDesktopServices::openUrl(isLink ? QUrl(t) : QUrl::fromLocalFile(t));
+}
+
+void TMisc::setOpenHook(std::function<void(const QString&)> hook) { openHook() = std::move(hook); }
+
+void guarded(QWidget* parent, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        Messages::error(parent, QString::fromUtf8(e.what()));
+    } catch (...) {
+        Messages::error(parent, QStringLiteral("Errore imprevisto."));
+    }
+}
+
+} // namespace campionix
