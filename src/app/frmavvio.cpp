@@ -1,0 +1,135 @@
+#include "app/frmavvio.h"
+
+#include "app/windows.h"
+#include "clients/frmclienti.h"
+#include "models/frmparametri.h"
+#include "ui/appcontext.h"
+#include "ui/services.h"
+#include "ui/widgets.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace campionix {
+
+namespace {
+
+PictureButton* picture(QWidget* parent, const QString& name, const QString& art, const QSize& size) {
+    auto* p = new PictureButton(art, parent);
+    p->setObjectName(name);
+    p->setPictureSize(size);
+    p->setFixedSize(size);
+    return p;
+}
+
+} // namespace
+
+QString TfrmAvvio::webSite() { return QStringLiteral("https://www.campionix.it"); }
+
+TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmAvvio"));
+    setWindowTitle(QStringLiteral(" Campionix"));
+    setWindowIcon(Art::icon(QStringLiteral("app_icon")));
+    setWindowState(Qt::WindowMaximized);
+
+    auto* background = new GradientBackground(QColor(0x5D, 0x85, 0xA6), this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+
+    auto* panel = new Panel(Qt::white, background, 14);
+    panel->setObjectName(QStringLiteral("panMenu"));
+    panel->setFixedSize(960, 650);
+    auto* centre = new QGridLayout(background);
+    centre->addWidget(panel, 0, 0, Qt::AlignCenter);
+
+    imgInfo = picture(panel, QStringLiteral("imgInfo"), QStringLiteral("icon_info"), QSize(40, 40));
+    imgIcona = new Picture(QStringLiteral("app_icon"), QSize(64, 64), panel);
+    imgIcona->setObjectName(QStringLiteral("imgIcona"));
+    imgTitolo = new Picture(QStringLiteral("menu_title"), QSize(520, 80), panel);
+    imgTitolo->setObjectName(QStringLiteral("imgTitolo"));
+    imgSottotitolo = new Picture(QStringLiteral("menu_subtitle"), QSize(520, 30), panel);
+    imgSottotitolo->setObjectName(QStringLiteral("imgSottotitolo"));
+    imgGuida = picture(panel, QStringLiteral("imgGuida"), QStringLiteral("icon_guida"), QSize(40, 40));
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(22, 18, 22, 18);
+    layout->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(imgInfo, 0, Qt::AlignTop);
+    top->addStretch();
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(2);
+    heading->addWidget(imgIcona, 0, Qt::AlignHCenter);
+    heading->addWidget(imgTitolo, 0, Qt::AlignHCenter);
+    heading->addWidget(imgSottotitolo, 0, Qt::AlignHCenter);
+    top->addLayout(heading);
+    top->addStretch();
+    top->addWidget(imgGuida, 0, Qt::AlignTop);
+    layout->addLayout(top);
+    layout->addSpacing(26);
+
+    struct Column {
+        PictureButton** tile;
+        PictureButton** button;
+        PictureButton** info;
+        const char* area;
+        const char* name;
+    };
+    const Column columns[] = {{&imgClienti, &btnClienti, &infClienti, "clienti", "Clienti"},
+                              {&imgAnalisi, &btnAnalisi, &infAnalisi, "analisi", "Analisi"},
+                              {&imgRapporti, &btnRapporti, &infRapporti, "rapporti", "Rapporti"}};
+    auto* areas = new QHBoxLayout;
+    areas->setSpacing(48);
+    areas->addStretch();
+    for (const Column& c : columns) {
+        const QString area = QLatin1StringView(c.area);
+        const QString name = QLatin1StringView(c.name);
+        auto* col = new QVBoxLayout;
+        col->setSpacing(10);
+        *c.tile = picture(panel, QStringLiteral("img") + name, QStringLiteral("tile_") + area, QSize(220, 160));
+        *c.button = picture(panel, QStringLiteral("btn") + name, QStringLiteral("btn_") + area, QSize(220, 44));
+        *c.info = picture(panel, QStringLiteral("inf") + name, QStringLiteral("inf_") + area, QSize(220, 70));
+        col->addWidget(*c.tile);
+        col->addWidget(*c.button);
+        col->addWidget(*c.info);
+        areas->addLayout(col);
+    }
+    areas->addStretch();
+    layout->addLayout(areas);
+    layout->addStretch();
+
+    imgCopyright = picture(panel, QStringLiteral("imgCopyright"), QStringLiteral("icon_copyright"), QSize(40, 40));
+    imgSito = picture(panel, QStringLiteral("imgSito"), QStringLiteral("banner_sito"), QSize(468, 60));
+    imgEsci = picture(panel, QStringLiteral("imgEsci"), QStringLiteral("icon_esci"), QSize(40, 40));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(imgCopyright, 0, Qt::AlignBottom);
+    bottom->addStretch();
+    bottom->addWidget(imgSito);
+    bottom->addStretch();
+    bottom->addWidget(imgEsci, 0, Qt::AlignBottom);
+    layout->addLayout(bottom);
+
+    // A column's three pictures all open its area.
+    for (PictureButton* p : {imgClienti, btnClienti, infClienti})
+        connect(p, &PictureButton::clicked, this, [this] { switchWindow(this, windows().frmClienti); });
+    for (PictureButton* p : {imgAnalisi, btnAnalisi, infAnalisi})
+        connect(p, &PictureButton::clicked, this, [this] { switchWindow(this, windows().frmParametri); });
+
+    // Areas and windows still to come show the arrow cursor and do nothing.
+    for (PictureButton* p : {imgRapporti, btnRapporti, infRapporti, imgInfo, imgGuida, imgCopyright})
+        p->setReactive(false);
+
+    connect(imgSito, &PictureButton::clicked, this, [] { TMisc::Open(webSite()); });
+    connect(imgEsci, &PictureButton::clicked, this, [] { app().quit(); });
+}
+
+void TfrmAvvio::closeEvent(QCloseEvent* e) {
+    e->accept();
+    app().quit();
+}
+
+} // namespace campionix

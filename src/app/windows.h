@@ -1,0 +1,36 @@
+#pragma once
+
+class QWidget;
+
+namespace campionix {
+
+class TfrmPassword;
+class TfrmAvvio;
+class TfrmCambiaPassword;
+class TfrmParametri;
+class TfrmClienti;
+
+// The main windows: one instance each, created at start-up in this order and
+// shown and hidden for the whole run (exactly one is visible at a time).
+struct MainWindows {
+    TfrmPassword* frmPassword = nullptr;
+    TfrmAvvio* frmAvvio = nullptr;
+    TfrmCambiaPassword* frmCambiaPassword = nullptr;
+    TfrmParametri* frmParametri = nullptr;
+    TfrmClienti* frmClienti = nullptr;
+};
+
+MainWindows& windows();
+
+// Creates the windows (the process-wide formats are set on the way) and shows the login window.
+void startUp();
+// Destroys them (end of the program, end of a test).
+void shutDown();
+
+// Shows `next` and hides `current`.
+void switchWindow(QWidget* current, QWidget* next);
+
+// Closing a working window: the main menu comes back.
+void backToMenu(QWidget* current);
+
+} // namespace campionix

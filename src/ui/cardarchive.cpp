@@ -1,0 +1,164 @@
+#include "ui/cardarchive.h"
+
+#include "storage/archivio.h"
+#include "storage/codepage.h"
+#include "storage/record.h"
+#include "ui/appcontext.h"
+#include "ui/recordmapping.h"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace campionix {
+
+namespace {
+
+void showMessage(QWidget* parent, MsgKind kind, const QString& text) {
+    switch (kind) {
+    case MsgKind::Warning: Messages::warning(parent, text); break;
+    case MsgKind::Information: Messages::info(parent, text); break;
+    case MsgKind::Plain: Messages::plain(parent, text); break;
+    default: Messages::error(parent, text); break;
+    }
+}
+
+} // namespace
+
+CardArchive::CardArchive(QWidget* window, const RecordLayout& layout, const QString& fileName, QLabel* position)
+    : m_window(window), m_layout(layout), m_fileName(fileName), m_position(position) {
+    show = [this](const Record& r) { showRecord(m_window, r); };
+    collect = [this](Record& r) { collectRecord(m_window, r); };
+}
+
+QString CardArchive::path() const { return app().path(m_fileName); }
+
+QString CardArchive::emptyArchiveMessage() { return QStringLiteral("L'archivio non contiene nessuna scheda."); }
+
+template <typename Fn>
+void CardArchive::run(MsgKind failure, Fn&& fn) {
+    try {
+        fn();
+    } catch (const ArchiveError&) {
+        showMessage(m_window, failure, archiveAccessMessage());
+    }
+}
+
+void CardArchive::showAt(TArchivioSchede& archive, qint64 index) {
+    Record record(m_layout);
+    archive.seek(index);
+    archive.readNext(record);
+    show(record);
+    m_position->setText(QString::number(archive.position()));
+}
+
+void CardArchive::first() {
+    run(failureKind, [&] {
+        TArchivioSchede archive(path(), m_layout.size);
+        if (archive.count() == 0) {
+            archive.close();
+            Messages::info(m_window, emptyArchiveMessage());
+            return;
+        }
+        showAt(archive, 0);
+        archive.close();
+    });
+}
+
+void CardArchive::last() {
+    run(failureKind, [&] {
+        TArchivioSchede archive(path(), m_layout.size);
+        const qint64 count = archive.count();
+        if (count == 0) {
+            archive.close();
+            Messages::info(m_window, emptyArchiveMessage());
+            return;
+        }
+        showAt(archive, count - 1);
+        archive.close();
+    });
+}
+
+void CardArchive::next() {
+    const QString before = m_position->text();
+    try {
+        TArchivioSchede archive(path(), m_layout.size);
+        if (trimmed(m_position->text()).isEmpty()) m_position->setText(QStringLiteral("0"));
+        const qint64 count = archive.count();
+        if (count == 0) {
+            m_position->clear();
+            archive.close();
+            Messages::info(m_window, emptyArchiveMessage());
+            return;
+        }
+        const qint64 p = trimmed(m_position->text()).toLongLong();
+        if (p < count) showAt(archive, p);
+        archive.close();
+    } catch (const ArchiveError&) {
+        // The transient "0" of a new card never stays on screen.
+        if (m_position->text() == QStringLiteral("0")) m_position->setText(before);
+        showMessage(m_window, failureKind, archiveAccessMessage());
+    }
+}
+
+void CardArchive::previous() {
+    run(failureKind, [&] {
+        TArchivioSchede archive(path(), m_layout.size);
+        const QString p = trimmed(m_position->text());
+        if (p == QStringLiteral("1")) {
+            archive.close();
+            return;
+        }
+        if (archive.count() == 0) {
+            archive.close();
+            Messages::info(m_window, emptyArchiveMessage());
+            return;
+        }
+        showAt(archive, p.isEmpty() ? 0 : p.toLongLong() - 2);
+        archive.close();
+    });
+}
+
+void CardArchive::store() {
+    run(failureKind, [&] {
+        TArchivioSchede archive(path(), m_layout.size);
+        Record record(m_layout);
+        collect(record);
+        const QString p = trimmed(m_position->text());
+        if (!p.isEmpty()) {
+            archive.seek(p.toLongLong() - 1);
+            archive.writeNext(record);
+            m_position->setText(QString::number(archive.position()));
+            archive.close();
+            Messages::info(m_window,
+                           QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
+        } else {
+            archive.seekEnd();
+            archive.writeNext(record);
+            m_position->setText(QString::number(archive.position()));
+            archive.close();
+            Messages::info(m_window, QStringLiteral("La scheda corrente è stata inserita in archivio."));
+        }
+    });
+}
+
+void CardArchive::duplicate(const std::function<void()>& clearAttachments, QWidget* focus) {
+    if (trimmed(m_position->text()).isEmpty()) {
+        Messages::warning(m_window, QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire soltanto "
+                                                   "dopo che questa è stata inserita in archivio."));
+        return;
+    }
+    clearAttachments();
+    m_position->clear();
+    bool reached = false;
+    run(duplicateFailureKind, [&] {
+        TArchivioSchede archive(path(), m_layout.size);
+        archive.close();
+        reached = true;
+    });
+    if (!reached) return;
+    if (focus) focus->setFocus(Qt::OtherFocusReason);
+    Messages::info(m_window, QStringLiteral("E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\r"
+                                            "Al termine premere Salva per inserire la scheda in archivio."));
+}
+
+} // namespace campionix

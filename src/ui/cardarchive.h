@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/messages.h"
+
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+namespace campionix {
+
+class Record;
+struct RecordLayout;
+
+// The archive commands every card window shares: first, previous, next, last,
+// store (overwrite at the shown position or append) and duplicate. The card on
+// screen is the window's controls; its 1-based position is the text of
+// `position` (empty for a card not yet stored). Each command opens the archive,
+// works and closes it.
+class CardArchive {
+public:
+    CardArchive(QWidget* window, const RecordLayout& layout, const QString& fileName, QLabel* position);
+
+    // Record -> screen and screen -> record; the generic mapping of the window by default.
+    std::function<void(const Record&)> show;
+    std::function<void(Record&)> collect;
+    // The kind of box of the access message for each command.
+    MsgKind failureKind = MsgKind::Error;
+    MsgKind duplicateFailureKind = MsgKind::Error;
+
+    void first();
+    void previous();
+    void next();
+    void last();
+    // Stores the card; the caller has already checked the required fields.
+    void store();
+    // Turns the card on screen into a new card: `clearAttachments` empties its
+    // attachments, the position is emptied, `focus` gets the focus.
+    void duplicate(const std::function<void()>& clearAttachments, QWidget* focus);
+
+    QString path() const;
+
+    static QString emptyArchiveMessage();
+
+private:
+    template <typename Fn>
+    void run(MsgKind failure, Fn&& fn);
+    void showAt(class TArchivioSchede& archive, qint64 index);
+
+    QWidget* m_window;
+    const RecordLayout& m_layout;
+    QString m_fileName;
+    QLabel* m_position;
+};
+
+} // namespace campionix

@@ -1,0 +1,53 @@
+#include "support/testenv.h"
+
+#include "app/crypt.h"
+#include "ui/appcontext.h"
+#include "ui/services.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+
+namespace campionix::test {
+
+TestEnv::TestEnv() {
+    app().setProgramFolder(m_dir.path());
+    app().setQuitHook([this] { ++quits; });
+    Messages::setHook([this](const ShownMessage& m) {
+        messages << m;
+        return answers.isEmpty() ? true : answers.takeFirst();
+    });
+    setModalHook([this](QDialog* d) {
+        modalNames << d->objectName();
+        if (onModal) return onModal(d);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    TMisc::setOpenHook([this](const QString& t) { opened << t; });
+}
+
+TestEnv::~TestEnv() {
+    Messages::setHook({});
+    setModalHook({});
+    TMisc::setOpenHook({});
+    app().setQuitHook({});
+    app().setClock({});
+}
+
+QString TestEnv::path(const QString& fileName) const { return QDir(m_dir.path()).filePath(fileName); }
+
+void TestEnv::writePasswordStore(const QString& password) {
+    PasswordStore::write(path(PasswordStore::kFileName), Crypt::Codifica(PasswordStore::normalized(password)));
+}
+
+QList<ShownMessage> TestEnv::takeMessages() {
+    QList<ShownMessage> out;
+    out.swap(messages);
+    return out;
+}
+
+void typeInto(QWidget* w, const QString& text) {
+    w->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(w, text);
+}
+
+} // namespace campionix::test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/messages.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+
+class QDialog;
+
+namespace campionix::test {
+
+// A temporary program folder and the recording side of every hook: messages
+// (with scripted answers to confirmations), modal windows, shell opens and the
+// end of the program. Restores the real services when it goes.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+    TestEnv(const TestEnv&) = delete;
+    TestEnv& operator=(const TestEnv&) = delete;
+
+    QString folder() const { return m_dir.path(); }
+    QString path(const QString& fileName) const;
+
+    // Writes the password store with `password` as the stored password.
+    void writePasswordStore(const QString& password = QStringLiteral("girasolefresco"));
+
+    // What was shown, in order; takeMessages() returns and forgets it.
+    QList<ShownMessage> messages;
+    QList<ShownMessage> takeMessages();
+    // Answers to the next confirmations (true = yes); default yes.
+    QList<bool> answers;
+
+    // Receives every modal window instead of exec(); returns its result. By default the dialog is rejected.
+    std::function<int(QDialog*)> onModal;
+    QList<QString> modalNames; // objectName of every modal window shown
+
+    QStringList opened; // targets of the shell-open service
+    int quits = 0;      // times the program was asked to end
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The named child of `parent`, failing the test when it is missing or of another type.
+template <typename T>
+T* child(QObject* parent, const QString& name) {
+    T* w = parent->findChild<T*>(name);
+    if (!w) qWarning("missing control %s", qPrintable(name));
+    return w;
+}
+
+// Types text into a widget as a user would, with focus first.
+void typeInto(QWidget* w, const QString& text);
+
+} // namespace campionix::test
