@@ -1,5 +1,9 @@
 #include "app/frmavvio.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
 #include "app/windows.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"

@@ -91,7 +91,8 @@ void replaceFile(const QString& path, const QStringList& lines) {
     // Without write access to the folder the old file is kept rather than overwritten in place.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    if (file.write(data) != data.size() || !file.commit())
+    // Flushed before the commit: a write that fails at the flush must never replace the old file.
+    if (file.write(data) != data.size() || !file.flush() || !file.commit())
         throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
 }
 

@@ -33,7 +33,7 @@ void writeLogo(const QString& path, const QImage& picture) {
         throw std::runtime_error("the picture cannot be written as BMP");
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit())
         throw std::runtime_error(file.errorString().toStdString());
 }
 

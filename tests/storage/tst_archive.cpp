@@ -1,0 +1,186 @@
+// The record file layer: open-or-create, count, seek, read, write, append, failures.
+#include "storage/archivio.h"
+#include "storage/records.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace campionix;
+
+class TestArchive : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyFileAndCreation();
+    void fragmentIsNotARecordAndIsOverwrittenByAppend();
+    void overwriteAndReadBack();
+    void failures();
+    void scanInBlocks();
+    void twoProcessesAppendingLoseNoCard();
+};
+
+static QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+static TSchedaCliente client(const QString& name) {
+    TSchedaCliente c;
+    c.setText(QStringLiteral("Cliente"), name);
+    return c;
+}
+
+void TestArchive::emptyFileAndCreation() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kClientiFile);
+    TArchivioSchede a(path, TSchedaCliente::Size);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(a.count(), 0);
+    QVERIFY(a.atEnd());
+    QCOMPARE(a.position(), 0);
+    QVERIFY_THROWS_EXCEPTION(ArchiveError, a.readNext(QByteArray(3372, 0).data()));
+    a.close();
+    QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestArchive::fragmentIsNotARecordAndIsOverwrittenByAppend() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kClientiFile);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2 * 3372 + 100, '\x07'));
+    }
+    TArchivioSchede a(path, TSchedaCliente::Size);
+    QCOMPARE(a.count(), 2);
+    a.seek(2);
+    QVERIFY(a.atEnd());
+    a.seekEnd();
+    a.writeNext(client(QStringLiteral("Terzo")));
+    QCOMPARE(a.position(), 3);
+    a.close();
+    const QByteArray bytes = fileBytes(path);
+    QCOMPARE(bytes.size(), 3 * 3372);
+    QCOMPARE(bytes.mid(6744, 6), QByteArray("\x05Terzo"));
+    QCOMPARE(bytes.at(6743), '\x07');
+}
+
+void TestArchive::overwriteAndReadBack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kClientiFile);
+    TArchivioSchede a(path, TSchedaCliente::Size);
+    for (const char* n : {"Uno", "Due", "Tre"}) {
+        a.seekEnd();
+        a.writeNext(client(QLatin1StringView(n)));
+    }
+    QCOMPARE(a.count(), 3);
+    a.seek(1);
+    a.writeNext(client(QStringLiteral("Secondo")));
+    QCOMPARE(a.position(), 2);
+    QCOMPARE(a.count(), 3);
+
+    TSchedaCliente read;
+    a.seek(0);
+    QStringList names;
+    while (!a.atEnd()) {
+        a.readNext(read);
+        names << read.text(QStringLiteral("Cliente"));
+    }
+    QCOMPARE(names, QStringList({QStringLiteral("Uno"), QStringLiteral("Secondo"), QStringLiteral("Tre")}));
+    QCOMPARE(a.position(), 3);
+    QVERIFY_THROWS_EXCEPTION(ArchiveError, a.seek(4));
+    QVERIFY_THROWS_EXCEPTION(ArchiveError, a.readNext(read));
+}
+
+void TestArchive::failures() {
+    QTemporaryDir dir;
+    // A folder in place of the file, and a path below a regular file: both fail to open.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cartella.pro")));
+    QVERIFY_THROWS_EXCEPTION(ArchiveError, TArchivioSchede(dir.filePath(QStringLiteral("cartella.pro")), 3372));
+    QFile plain(dir.filePath(QStringLiteral("file")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY_THROWS_EXCEPTION(ArchiveError, TArchivioSchede(dir.filePath(QStringLiteral("file/Clienti.pro")), 3372));
+
+    // An existing file without write permission is neither opened nor replaced.
+    if (::geteuid() != 0) {
+        const QString path = dir.filePath(QStringLiteral("sola_lettura.pro"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3372, 'x'));
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner));
+        QVERIFY_THROWS_EXCEPTION(ArchiveError, TArchivioSchede(path, 3372));
+        QCOMPARE(QFileInfo(path).size(), 3372);
+    }
+}
+
+void TestArchive::scanInBlocks() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kModelliFile);
+    TArchivioSchede a(path, TSchedaModello::Size);
+    TSchedaModello m;
+    for (int i = 0; i < 10; ++i) {
+        m.setText(QStringLiteral("Analisi"), QString::number(i));
+        a.seekEnd();
+        a.writeNext(m);
+    }
+    a.seek(0);
+    QByteArray block;
+    QStringList seen;
+    while (const qint64 n = a.readBlock(block, 4)) {
+        for (qint64 i = 0; i < n; ++i) {
+            m.setBytes(block.mid(i * TSchedaModello::Size, TSchedaModello::Size));
+            seen << m.text(QStringLiteral("Analisi"));
+        }
+    }
+    QCOMPARE(seen.join(u','), QStringLiteral("0,1,2,3,4,5,6,7,8,9"));
+    QVERIFY(a.atEnd());
+}
+
+void TestArchive::twoProcessesAppendingLoseNoCard() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kClientiFile);
+    constexpr int kEach = 400;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        QVERIFY(children[c] >= 0);
+        if (children[c] == 0) {
+            int rc = 0;
+            try {
+                for (int i = 0; i < kEach; ++i) {
+                    // One opening per card, as the card windows do.
+                    TArchivioSchede a(path, TSchedaCliente::Size);
+                    a.seekEnd();
+                    a.writeNext(client(QStringLiteral("%1-%2").arg(c).arg(i)));
+                    a.close();
+                }
+            } catch (...) {
+                rc = 1;
+            }
+            ::_exit(rc);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TArchivioSchede a(path, TSchedaCliente::Size);
+    QCOMPARE(a.count(), 2 * kEach);
+    QSet<QString> names;
+    TSchedaCliente r;
+    while (!a.atEnd()) {
+        a.readNext(r);
+        names.insert(r.text(QStringLiteral("Cliente")));
+    }
+    QCOMPARE(names.size(), 2 * kEach);
+}
+
+QTEST_GUILESS_MAIN(TestArchive)
+#include "tst_archive.moc"
