@@ -4,6 +4,7 @@
 #include "app/frmpassword.h"
 #include "app/windows.h"
 #include "support/testenv.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QFile>
