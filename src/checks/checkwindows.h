@@ -25,7 +25,7 @@ void openIbanCheck(QWidget* owner, const QString& fieldText);
 // instruction, one big text box and the two buttons on a light grey panel.
 class CheckWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     // The caller's text, already trimmed; a value longer than the box's limit is
     // kept whole, so the check can tell the user its length is wrong.
     void setValue(const QString& text);
@@ -39,7 +39,7 @@ public:
     virtual void btnControllaClick() = 0;
     void btnChiudiClick();
 
-protected:
+  protected:
     struct Look {
         QString name;
         QString caption;
@@ -56,14 +56,14 @@ protected:
     // A warning after which the window stays open with the focus in the box.
     void refuse(const QString& warning);
 
-private:
+  private:
     QLineEdit* m_box;
     int m_limit;
 };
 
 class TfrmCodFisc : public CheckWindow {
     Q_OBJECT
-public:
+  public:
     explicit TfrmCodFisc(QWidget* owner = nullptr);
     QLineEdit* txtCodFisc;
     void btnControllaClick() override;
@@ -71,7 +71,7 @@ public:
 
 class TfrmPartitaIva : public CheckWindow {
     Q_OBJECT
-public:
+  public:
     explicit TfrmPartitaIva(QWidget* owner = nullptr);
     QLineEdit* txtPartitaIva;
     void btnControllaClick() override;
@@ -79,7 +79,7 @@ public:
 
 class TfrmCarta : public CheckWindow {
     Q_OBJECT
-public:
+  public:
     explicit TfrmCarta(QWidget* owner = nullptr);
     QLineEdit* txtNumero;
     void btnControllaClick() override;
@@ -87,7 +87,7 @@ public:
 
 class TfrmIban : public CheckWindow {
     Q_OBJECT
-public:
+  public:
     explicit TfrmIban(QWidget* owner = nullptr);
     QLineEdit* txtIban;
     void btnControllaClick() override;

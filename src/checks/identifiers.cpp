@@ -2,26 +2,29 @@
 
 #include "storage/codepage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace campionix::Identifiers {
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // Fiscal code check tables, indexed from '0' to 'Z'; the punctuation between
 // '9' and 'A' counts 0.
 constexpr int kFirst = '0';
 constexpr int kLast = 'Z';
 constexpr std::array<int, kLast - kFirst + 1> kOddValues = {
-    1, 0, 5, 7, 9, 13, 15, 17, 19, 21,                                                 // 0-9
-    0, 0, 0, 0, 0, 0, 0,                                                               // : ; < = > ? @
+    1, 0, 5, 7, 9, 13, 15, 17, 19, 21, // 0-9
+    0, 0, 0, 0, 0, 0,  0,              // : ; < = > ? @
     1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23}; // A-Z
 constexpr std::array<int, kLast - kFirst + 1> kEvenValues = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,                                             // 0-9
-    0,  0,  0,  0,  0,  0,  0,                                                         // : ; < = > ? @
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}; // A-Z
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, // 0-9
+    0, 0, 0, 0, 0, 0, 0,          // : ; < = > ? @
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}; // A-Z
 
 } // namespace
 
@@ -90,15 +93,20 @@ QString cardNetwork(int kind, QStringView trimmedText) {
     switch (kind) {
     case 1: {
         const QStringView head = trimmedText.left(2);
-        if (head == u"30" || head == u"36" || head == u"38") return QStringLiteral("Diner's Club / Carte Blanche");
+        if (head == u"30" || head == u"36" || head == u"38")
+            return QStringLiteral("Diner's Club / Carte Blanche");
         if (head == u"34" || head == u"37") return QStringLiteral("American Express");
         if (head == u"31" || head == u"33" || head == u"35") return QStringLiteral("JCB");
         return {};
     }
-    case 2: return QStringLiteral("Visa");
-    case 3: return QStringLiteral("MasterCard");
-    case 4: return QStringLiteral("Discover");
-    default: return {};
+    case 2:
+        return QStringLiteral("Visa");
+    case 3:
+        return QStringLiteral("MasterCard");
+    case 4:
+        return QStringLiteral("Discover");
+    default:
+        return {};
     }
 }
 
@@ -112,8 +120,10 @@ int ibanRemainder(QStringView iban) {
     QString digits;
     digits.reserve(s.size() * 2);
     for (QChar c : s) {
-        if (c >= u'A' && c <= u'Z') digits += QString::number(c.unicode() - u'A' + 10);
-        else digits += c;
+        if (c >= u'A' && c <= u'Z')
+            digits += QString::number(c.unicode() - u'A' + 10);
+        else
+            digits += c;
     }
     if (digits.isEmpty()) return 0;
 

@@ -35,6 +35,8 @@ QString cardNetwork(int kind, QStringView trimmedText);
 // turned into numbers (A = 10 .. Z = 35). 0 when a character other than a
 // digit or a letter A-Z is left.
 int ibanRemainder(QStringView iban);
-inline bool ibanValid(QStringView iban) { return ibanRemainder(iban) == 1; }
+inline bool ibanValid(QStringView iban) {
+    return ibanRemainder(iban) == 1;
+}
 
 } // namespace campionix::Identifiers

@@ -27,6 +27,9 @@ void StatusHover::install() {
 
 bool StatusHover::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter) m_panInfo->setText(m_sentences.value(watched));
+    // Moving from a control onto the widget around it sends no Enter to that
+    // widget, so leaving a control with a sentence empties the line.
+    else if (event->type() == QEvent::Leave && m_sentences.contains(watched)) m_panInfo->clear();
     return false;
 }
 
@@ -136,6 +139,8 @@ void digitsOnly(QWidget* field) {
         switch (k->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+        case Qt::Key_Tab: // focus moves on, as in every box
+        case Qt::Key_Backtab:
         case Qt::Key_Backspace:
         case Qt::Key_Delete:
         case Qt::Key_Left:
