@@ -3,6 +3,8 @@
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
 #include "app/windows.h"
+#include "clients/frmclienti.h"
+#include "models/frmparametri.h"
 #include "support/testenv.h"
 #include "ui/widgets.h"
 
@@ -271,8 +273,9 @@ void TestAccess::mainMenu() {
         const QStringList shown = visibleMainWindows();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.first() == u"frmClienti" || shown.first() == u"frmParametri");
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->close();
+        QWidget* area = shown.first() == u"frmClienti" ? static_cast<QWidget*>(windows().frmClienti)
+                                                      : static_cast<QWidget*>(windows().frmParametri);
+        area->close();
         QCOMPARE(visibleMainWindows(), QStringList{QStringLiteral("frmAvvio")});
     }
     QCOMPARE(env->quits, 0);
