@@ -40,7 +40,7 @@ QLineEdit* passwordBox(QWidget* parent, const QString& name) {
 QPushButton* button(QWidget* parent, const QString& name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
-    b->setMinimumSize(96, 30);
+    b->setMinimumSize(110, 30);
     b->setAutoDefault(false);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -118,6 +118,7 @@ TfrmPassword::TfrmPassword(QWidget* parent) : QWidget(parent) {
             [this] { switchWindow(this, windows().frmCambiaPassword); });
     cmdOK->setEnabled(false);
     setFixedSize(sizeHint());
+    centerOnScreen(this);
 }
 
 void TfrmPassword::updateOK() { cmdOK->setEnabled(!trimmed(txtPassword->text()).isEmpty()); }
@@ -209,6 +210,7 @@ TfrmCambiaPassword::TfrmCambiaPassword(QWidget* parent) : QWidget(parent) {
     connect(cmdEsci, &QPushButton::clicked, this, &QWidget::close);
     cmdOK->setEnabled(false);
     setFixedSize(sizeHint());
+    centerOnScreen(this);
 }
 
 void TfrmCambiaPassword::updateOK() {

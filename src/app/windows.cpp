@@ -6,6 +6,8 @@
 #include "models/frmparametri.h"
 #include "ui/formats.h"
 
+#include <QScreen>
+
 namespace campionix {
 
 MainWindows& windows() {
@@ -35,7 +37,12 @@ void shutDown() {
 }
 
 void switchWindow(QWidget* current, QWidget* next) {
-    next->show(); // a window that opens maximised keeps that state while hidden
+    if (next->windowState() & Qt::WindowMaximized) {
+        // Also fill the screen where no window manager maximises (a bare X server, the VNC screen).
+        if (const QScreen* screen = next->screen()) next->setGeometry(screen->availableGeometry());
+        next->setWindowState(next->windowState() | Qt::WindowMaximized);
+    }
+    next->show();
     next->raise();
     next->activateWindow();
     if (current && current != next) current->hide();

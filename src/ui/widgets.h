@@ -95,4 +95,7 @@ private:
     QSize m_size;
 };
 
+// Places a top-level window in the middle of its screen.
+void centerOnScreen(QWidget* window);
+
 } // namespace campionix

@@ -101,6 +101,9 @@ void TestAccess::loginAcceptsThePasswordInAnyCase() {
     QCOMPARE(visibleMainWindows(), QStringList{QStringLiteral("frmPassword")});
     QCOMPARE(login()->focusWidget(), login()->txtPassword);
     QVERIFY(!login()->cmdOK->isEnabled());
+    QApplication::setActiveWindow(login());
+    QVERIFY(QTest::qWaitForWindowActive(login()));
+    QVERIFY(child<QWidget>(login(), QStringLiteral("effPassword"))->isVisible());
     tryLogin(typed);
     if (opens) {
         QVERIFY(env->messages.isEmpty());
