@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -46,6 +47,19 @@ bool digitsOnlyText(const QString& text) {
         if (c < u'0' || c > u'9') return false;
     return true;
 }
+
+// The number boxes keep the focus on Tab: only digits and the editing keys act there.
+class KeepFocusOnTab : public QObject {
+  public:
+    explicit KeepFocusOnTab(QWidget* box) : QObject(box) { box->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+};
 
 // Each use opens a fresh window owned by the caller and destroys it once closed.
 template <typename Window> void runCheck(QWidget* owner, const QString& fieldText) {
@@ -208,6 +222,7 @@ TfrmPartitaIva::TfrmPartitaIva(QWidget* owner)
                   owner),
       txtPartitaIva(box()) {
     Aids::digitsOnly(txtPartitaIva);
+    new KeepFocusOnTab(txtPartitaIva);
 }
 
 void TfrmPartitaIva::btnControllaClick() {
@@ -244,6 +259,7 @@ TfrmCarta::TfrmCarta(QWidget* owner)
           owner),
       txtNumero(box()) {
     Aids::digitsOnly(txtNumero);
+    new KeepFocusOnTab(txtNumero);
     Aids::trimWhileTyping(txtNumero, true);
 }
 

@@ -457,8 +457,9 @@ void TestCheckWindows::typingAids_data() {
                                      << QStringLiteral("123456789012345") << QStringLiteral("12345678901");
     QTest::newRow("VAT: prefilled text not filtered") << QStringLiteral("piva") << QStringLiteral("12 AB")
                                                       << QStringLiteral("x3") << QStringLiteral("12 AB3");
-    QTest::newRow("card: digits only") << QStringLiteral("carta") << QString()
-                                       << QStringLiteral("4111 1111-x{Home}2") << QStringLiteral("411111112");
+    QTest::newRow("card: digits only")
+        << QStringLiteral("carta") << QString() << QStringLiteral("4111 1111-x{Home}{Tab}2")
+        << QStringLiteral("411111112");
     QTest::newRow("card: at most 30")
         << QStringLiteral("carta") << QString() << QString(35, u'4') << QString(30, u'4');
     QTest::newRow("fiscal code: upper case, trimmed")
