@@ -50,7 +50,7 @@ void enterMovesTo(QWidget* field, QWidget* next);
 void onEnter(QWidget* field, std::function<void()> action);
 
 // Only digits 0-9, Backspace, Delete, Left and Right reach the box; Enter
-// goes on to the Enter chain; every other key does nothing.
+// goes on to the Enter chain and Tab to the next field; every other key does nothing.
 void digitsOnly(QWidget* field);
 
 // On each key release the whole text becomes upper case (a-z only).
