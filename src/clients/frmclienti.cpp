@@ -55,10 +55,6 @@ const ClientFieldButton* buttonBeside(std::string_view field) {
 
 } // namespace
 
-QString TfrmClienti::readySentence() {
-    return QStringLiteral("Pronto per archiviare una nuova scheda...");
-}
-
 TfrmClienti::TfrmClienti(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmClienti"));
     setWindowTitle(QStringLiteral(" Campionix - Anagrafica clienti"));
@@ -136,13 +132,7 @@ void TfrmClienti::build() {
     // Status line at the bottom left, navigation at the bottom right.
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(6);
-    panInfo = new QLabel(readySentence(), panel);
-    panInfo->setObjectName(QStringLiteral("panInfo"));
-    panInfo->setFont(makeFont(QStringLiteral("Tahoma"), 12, false));
-    panInfo->setStyleSheet(
-        QStringLiteral("QLabel { background: #4B6584; color: white; padding: 0 10px; border-radius: 4px; }"));
-    panInfo->setFixedHeight(34);
-    panInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    panInfo = makeStatusLine(panel, cardReadySentence(), 34);
     bottom->addWidget(panInfo, 1);
     bottom->addSpacing(14);
     for (const ClientCommand& c : kClientNavigation) {
@@ -441,7 +431,7 @@ void TfrmClienti::closeEvent(QCloseEvent* e) {
 
 void TfrmClienti::FormShow() {
     SvuotaScheda();
-    panInfo->setText(readySentence());
+    panInfo->setText(cardReadySentence());
 }
 
 // ---- Commands ----

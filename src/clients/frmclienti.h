@@ -92,8 +92,6 @@ class TfrmClienti : public QWidget {
     QLabel* lblDesc02;
     QLabel* lblDesc03;
 
-    static QString readySentence();
-
     // Puts a stored card on screen with its 1-based position (search and recontact lists).
     void showCard(const Record& card, qint64 position);
     // Empties the card for a new one and puts the focus in txtCliente.

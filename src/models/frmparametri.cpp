@@ -30,7 +30,6 @@ const QColor kAliceBlue(0xF0, 0xF8, 0xFF);
 const QColor kSkyBlue(0x87, 0xCE, 0xEB);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 const QColor kRoyalBlue(0x41, 0x69, 0xE1);
-const QColor kSlateBlue(0x6A, 0x5A, 0xCD);
 const QColor kBrown(0xA5, 0x2A, 0x2A);
 const QColor kCaption(0x1F, 0x3A, 0x5F);
 
@@ -188,16 +187,7 @@ TfrmParametri::TfrmParametri(QWidget* parent) : QWidget(parent) {
     layout->addLayout(pageRow);
 
     // Status line: white text on a slate-blue bar at the bottom left.
-    panInfo =
-        label(panel, QStringLiteral("panInfo"), QStringLiteral("Pronto per archiviare una nuova scheda..."));
-    QFont statusFont(QStringLiteral("Tahoma"), 12);
-    statusFont.setStyleHint(QFont::SansSerif);
-    panInfo->setFont(statusFont);
-    panInfo->setFixedHeight(kStatusHeight);
-    panInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    panInfo->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: white; padding: 0 10px; border-radius: 4px; }")
-            .arg(kSlateBlue.name()));
+    panInfo = makeStatusLine(panel, cardReadySentence(), kStatusHeight);
     layout->addWidget(panInfo);
     // The panel grows no taller than its lines can.
     panel->setMaximumHeight(layout->minimumSize().height() +

@@ -19,13 +19,14 @@ namespace {
 // Holds a write lock on the whole file while alive; without lock support on the
 // file system it holds nothing and the append goes ahead unlocked.
 class FileLock {
-public:
+  public:
     explicit FileLock(int fd) : m_fd(fd) {
         struct flock fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
         int rc;
-        do rc = ::fcntl(m_fd, F_SETLKW, &fl);
+        do
+            rc = ::fcntl(m_fd, F_SETLKW, &fl);
         while (rc == -1 && errno == EINTR);
         m_locked = rc == 0;
     }
@@ -39,7 +40,7 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-private:
+  private:
     int m_fd;
     bool m_locked = false;
 };
@@ -70,10 +71,12 @@ bool fullRead(int fd, char* data, size_t size, off_t offset) {
 
 } // namespace
 
-TArchivioSchede::TArchivioSchede(const QString& path, int recordSize) : m_path(path), m_recordSize(recordSize) {
+TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
+    : m_path(path), m_recordSize(recordSize) {
     const QByteArray native = QFile::encodeName(path);
     // O_CREAT without O_TRUNC: an existing file is opened as it is or not at all.
-    do m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    do
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) fail("open");
     struct stat st {};
@@ -88,8 +91,9 @@ TArchivioSchede::~TArchivioSchede() {
 }
 
 void TArchivioSchede::fail(const char* step) const {
-    throw ArchiveError(QStringLiteral("%1 %2: %3")
-                           .arg(QString::fromLatin1(step), m_path, QString::fromLocal8Bit(std::strerror(errno))));
+    throw ArchiveError(
+        QStringLiteral("%1 %2: %3")
+            .arg(QString::fromLatin1(step), m_path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 qint64 TArchivioSchede::count() const {
@@ -121,7 +125,8 @@ void TArchivioSchede::readNext(char* record) {
         errno = ESPIPE;
         fail("read past the end of");
     }
-    if (!fullRead(m_fd, record, static_cast<size_t>(m_recordSize), static_cast<off_t>(m_position * m_recordSize))) {
+    if (!fullRead(m_fd, record, static_cast<size_t>(m_recordSize),
+                  static_cast<off_t>(m_position * m_recordSize))) {
         if (errno == 0) errno = EIO;
         fail("read");
     }
@@ -142,7 +147,8 @@ qint64 TArchivioSchede::readBlock(QByteArray& buffer, qint64 maxRecords) {
     }
     buffer.resize(n * m_recordSize);
     errno = 0;
-    if (!fullRead(m_fd, buffer.data(), static_cast<size_t>(buffer.size()), static_cast<off_t>(m_position * m_recordSize))) {
+    if (!fullRead(m_fd, buffer.data(), static_cast<size_t>(buffer.size()),
+                  static_cast<off_t>(m_position * m_recordSize))) {
         if (errno == 0) errno = EIO;
         fail("read");
     }
@@ -157,22 +163,24 @@ void TArchivioSchede::writeNext(const char* record) {
         fail("write");
     }
     errno = 0;
-    if (m_append) {
-        FileLock lock(m_fd);
-        m_position = count();
-        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize), static_cast<off_t>(m_position * m_recordSize))) {
+    auto write = [&] {
+        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize),
+                       static_cast<off_t>(m_position * m_recordSize))) {
             if (errno == 0) errno = EIO;
             fail("write");
         }
+    };
+    if (m_append) {
+        // Count and write under one lock: another copy's new card is never overwritten.
+        FileLock lock(m_fd);
+        m_position = count();
+        write();
     } else {
         if (m_position > count()) {
             errno = EINVAL;
             fail("write");
         }
-        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize), static_cast<off_t>(m_position * m_recordSize))) {
-            if (errno == 0) errno = EIO;
-            fail("write");
-        }
+        write();
     }
     ++m_position;
     m_append = false;

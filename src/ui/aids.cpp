@@ -13,24 +13,49 @@
 
 namespace campionix {
 
-StatusHover::StatusHover(QWidget* window, QLabel* panInfo) : QObject(window), m_window(window), m_panInfo(panInfo) {}
+StatusHover::StatusHover(QWidget* window, QLabel* panInfo)
+    : QObject(window), m_window(window), m_panInfo(panInfo) {}
 
-void StatusHover::add(QWidget* control, const QString& sentence) { m_sentences.insert(control, sentence); }
+void StatusHover::add(QWidget* control, const QString& sentence) {
+    m_sentences.insert(control, sentence);
+}
 
-QString StatusHover::sentenceOf(QWidget* control) const { return m_sentences.value(control); }
+QString StatusHover::sentenceOf(QWidget* control) const {
+    return m_sentences.value(control);
+}
 
 void StatusHover::install() {
     m_window->installEventFilter(this);
     const auto children = m_window->findChildren<QWidget*>();
-    for (QWidget* w : children) w->installEventFilter(this);
+    for (QWidget* w : children)
+        w->installEventFilter(this);
 }
 
 bool StatusHover::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter) m_panInfo->setText(m_sentences.value(watched));
     // Moving from a control onto the widget around it sends no Enter to that
     // widget, so leaving a control with a sentence empties the line.
-    else if (event->type() == QEvent::Leave && m_sentences.contains(watched)) m_panInfo->clear();
+    else if (event->type() == QEvent::Leave && m_sentences.contains(watched))
+        m_panInfo->clear();
     return false;
+}
+
+QLabel* makeStatusLine(QWidget* parent, const QString& text, int height) {
+    auto* line = new QLabel(text, parent);
+    line->setObjectName(QStringLiteral("panInfo"));
+    QFont font(QStringLiteral("Tahoma"), 12);
+    font.setStyleHint(QFont::SansSerif);
+    line->setFont(font);
+    line->setFixedHeight(height);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    line->setStyleSheet(
+        QStringLiteral("QLabel { background: #6A5ACD; color: white; padding: 0 10px; border-radius: 4px; }"));
+    return line;
+}
+
+QString cardReadySentence() {
+    return QStringLiteral("Pronto per archiviare una nuova scheda...");
 }
 
 namespace Aids {
@@ -39,15 +64,15 @@ namespace {
 
 // A small event filter driven by a function; it lives as long as the object it watches.
 class Filter : public QObject {
-public:
+  public:
     Filter(QObject* watched, std::function<bool(QEvent*)> fn) : QObject(watched), m_fn(std::move(fn)) {
         watched->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* e) override { return m_fn(e); }
 
-private:
+  private:
     std::function<bool(QEvent*)> m_fn;
 };
 
@@ -104,13 +129,16 @@ QWidget* focusRectangle(QWidget* field, const QString& effName) {
 
 void focusBackground(QLineEdit* field, const QColor& normal, const QColor& focused, const QColor& frame) {
     auto style = [field, frame](const QColor& bg) {
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; padding: 1px 3px; }")
-                                 .arg(bg.name(), frame.name()));
+        field->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; padding: 1px 3px; }")
+                .arg(bg.name(), frame.name()));
     };
     style(normal);
     new Filter(field, [style, normal, focused](QEvent* e) {
-        if (e->type() == QEvent::FocusIn) style(focused);
-        else if (e->type() == QEvent::FocusOut) style(normal);
+        if (e->type() == QEvent::FocusIn)
+            style(focused);
+        else if (e->type() == QEvent::FocusOut)
+            style(normal);
         return false;
     });
 }
@@ -163,7 +191,8 @@ void replaceText(QLineEdit* field, const QString& text) {
     // Characters removed in front of the cursor move it back.
     const QString head = before.left(cursor);
     const qsizetype lead = head.size() - trimmed(head + u'x').size() + 1;
-    cursor = std::clamp(static_cast<int>(cursor - std::max<qsizetype>(0, lead)), 0, static_cast<int>(text.size()));
+    cursor =
+        std::clamp(static_cast<int>(cursor - std::max<qsizetype>(0, lead)), 0, static_cast<int>(text.size()));
     field->setText(text);
     field->setCursorPosition(cursor);
 }

@@ -19,21 +19,27 @@ namespace campionix {
 // control's sentence; over anything else of the window it is emptied.
 class StatusHover : public QObject {
     Q_OBJECT
-public:
+  public:
     StatusHover(QWidget* window, QLabel* panInfo);
     void add(QWidget* control, const QString& sentence);
     // Watches the window and every widget in it now; call after building it.
     void install();
     QString sentenceOf(QWidget* control) const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* m_window;
     QLabel* m_panInfo;
     QHash<QObject*, QString> m_sentences;
 };
+
+// The status line `panInfo` of the card and export windows: white Tahoma
+// 12-point text on a slate-blue bar.
+QLabel* makeStatusLine(QWidget* parent, const QString& text, int height);
+// The first sentence of the card windows.
+QString cardReadySentence();
 
 namespace Aids {
 

@@ -8,6 +8,7 @@
 #include "clients/frmclienti.h"
 #include "storage/records.h"
 #include "support/testenv.h"
+#include "ui/aids.h"
 #include "ui/widgets.h"
 
 #include <QApplication>
@@ -414,7 +415,7 @@ void TestClientCard::showAndCloseFromMenu() {
         QVERIFY(!menu->isVisible());
         QCOMPARE(card->txtCliente->text(), QString());
         QCOMPARE(card->lblPosizione->text(), QString());
-        QCOMPARE(card->panInfo->text(), TfrmClienti::readySentence());
+        QCOMPARE(card->panInfo->text(), cardReadySentence());
         card->txtCliente->setText(QStringLiteral("Mario Rossi"));
         card->chkRicontatta->setChecked(true);
         card->lblPosizione->setText(QStringLiteral("3"));
