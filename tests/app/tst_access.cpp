@@ -30,8 +30,6 @@ const QString kChanged = QStringLiteral("Modifica della password completata con 
 const QString kChangeError = QStringLiteral("Attenzione: si è verificato un errore durante la procedura di modifica "
                                             "della password. Si consiglia di reinstallare il software.");
 
-ShownMessage plain(const QString& text) { return {MsgKind::Plain, text}; }
-
 // The main windows visible now, by object name.
 QStringList visibleMainWindows() {
     QStringList out;

@@ -121,15 +121,6 @@ struct Card {
     QString focused() const { return w.focusWidget() ? w.focusWidget()->objectName() : QString(); }
 };
 
-ShownMessage info(const QString& t) {
-    return {MsgKind::Information, t};
-}
-ShownMessage warning(const QString& t) {
-    return {MsgKind::Warning, t};
-}
-ShownMessage error(const QString& t) {
-    return {MsgKind::Error, t};
-}
 
 } // namespace
 

@@ -42,15 +42,6 @@ const QString kDuplicata = QStringLiteral(
 const QString kSoloInArchivio = QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire "
                                                "soltanto dopo che questa è stata inserita in archivio.");
 
-ShownMessage info(const QString& t) {
-    return {MsgKind::Information, t};
-}
-ShownMessage warning(const QString& t) {
-    return {MsgKind::Warning, t};
-}
-ShownMessage error(const QString& t) {
-    return {MsgKind::Error, t};
-}
 
 // Card k of a test archive: its names, a line 1, a line 20 and an attachment.
 QByteArray model(int k) {

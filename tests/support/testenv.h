@@ -56,6 +56,12 @@ T* child(QObject* parent, const QString& name) {
     return w;
 }
 
+// Messages as the tests expect them.
+inline ShownMessage info(const QString& text) { return {MsgKind::Information, text}; }
+inline ShownMessage warning(const QString& text) { return {MsgKind::Warning, text}; }
+inline ShownMessage error(const QString& text) { return {MsgKind::Error, text}; }
+inline ShownMessage plain(const QString& text) { return {MsgKind::Plain, text}; }
+
 // Types text into a widget as a user would, with focus first.
 void typeInto(QWidget* w, const QString& text);
 
