@@ -450,14 +450,9 @@ void TfrmClienti::cmdDuplicaClick() {
 }
 
 void TfrmClienti::cmdSalvaClick() {
-    if (trimmed(txtCliente->text()).isEmpty()) {
-        Messages::warning(
-            this,
-            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente."));
-        txtCliente->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    m_archive->store();
+    if (requireText(this, txtCliente,
+                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
+        m_archive->store();
 }
 
 void TfrmClienti::cmdPrimoClick() {

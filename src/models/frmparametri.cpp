@@ -473,21 +473,11 @@ void TfrmParametri::cmdNuovoClick() {
 }
 
 void TfrmParametri::cmdSalvaClick() {
-    if (trimmed(txtAnalisi->text()).isEmpty()) {
-        Messages::warning(
-            this,
-            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi."));
-        txtAnalisi->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (trimmed(txtCampione->text()).isEmpty()) {
-        Messages::warning(
-            this,
-            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione."));
-        txtCampione->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    m_archive->store();
+    if (requireText(this, txtAnalisi,
+                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi.")) &&
+        requireText(this, txtCampione,
+                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione.")))
+        m_archive->store();
 }
 
 void TfrmParametri::cmdDuplicaClick() {

@@ -7,6 +7,7 @@
 #include "ui/recordmapping.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace campionix {
@@ -15,27 +16,39 @@ namespace {
 
 void showMessage(QWidget* parent, MsgKind kind, const QString& text) {
     switch (kind) {
-    case MsgKind::Warning: Messages::warning(parent, text); break;
-    case MsgKind::Information: Messages::info(parent, text); break;
-    case MsgKind::Plain: Messages::plain(parent, text); break;
-    default: Messages::error(parent, text); break;
+    case MsgKind::Warning:
+        Messages::warning(parent, text);
+        break;
+    case MsgKind::Information:
+        Messages::info(parent, text);
+        break;
+    case MsgKind::Plain:
+        Messages::plain(parent, text);
+        break;
+    default:
+        Messages::error(parent, text);
+        break;
     }
 }
 
 } // namespace
 
-CardArchive::CardArchive(QWidget* window, const RecordLayout& layout, const QString& fileName, QLabel* position)
+CardArchive::CardArchive(QWidget* window, const RecordLayout& layout, const QString& fileName,
+                         QLabel* position)
     : m_window(window), m_layout(layout), m_fileName(fileName), m_position(position) {
     show = [this](const Record& r) { showRecord(m_window, r); };
     collect = [this](Record& r) { collectRecord(m_window, r); };
 }
 
-QString CardArchive::path() const { return app().path(m_fileName); }
+QString CardArchive::path() const {
+    return app().path(m_fileName);
+}
 
-QString CardArchive::emptyArchiveMessage() { return QStringLiteral("L'archivio non contiene nessuna scheda."); }
+QString CardArchive::emptyArchiveMessage() {
+    return QStringLiteral("L'archivio non contiene nessuna scheda.");
+}
 
-template <typename Fn>
-void CardArchive::run(MsgKind failure, Fn&& fn) {
+template <typename Fn> void CardArchive::run(MsgKind failure, Fn&& fn) {
     try {
         fn();
     } catch (const ArchiveError&) {
@@ -129,8 +142,9 @@ void CardArchive::store() {
             archive.writeNext(record);
             m_position->setText(QString::number(archive.position()));
             archive.close();
-            Messages::info(m_window,
-                           QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
+            Messages::info(
+                m_window, QStringLiteral(
+                              "Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
         } else {
             archive.seekEnd();
             archive.writeNext(record);
@@ -143,8 +157,9 @@ void CardArchive::store() {
 
 void CardArchive::duplicate(const std::function<void()>& clearAttachments, QWidget* focus) {
     if (trimmed(m_position->text()).isEmpty()) {
-        Messages::warning(m_window, QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire soltanto "
-                                                   "dopo che questa è stata inserita in archivio."));
+        Messages::warning(m_window,
+                          QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire soltanto "
+                                         "dopo che questa è stata inserita in archivio."));
         return;
     }
     clearAttachments();
@@ -157,8 +172,17 @@ void CardArchive::duplicate(const std::function<void()>& clearAttachments, QWidg
     });
     if (!reached) return;
     if (focus) focus->setFocus(Qt::OtherFocusReason);
-    Messages::info(m_window, QStringLiteral("E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\r"
-                                            "Al termine premere Salva per inserire la scheda in archivio."));
+    Messages::info(
+        m_window,
+        QStringLiteral("E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\r"
+                       "Al termine premere Salva per inserire la scheda in archivio."));
+}
+
+bool requireText(QWidget* window, QLineEdit* field, const QString& warning) {
+    if (!trimmed(field->text()).isEmpty()) return true;
+    Messages::warning(window, warning);
+    field->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 } // namespace campionix

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace campionix {
@@ -20,7 +21,7 @@ struct RecordLayout;
 // `position` (empty for a card not yet stored). Each command opens the archive,
 // works and closes it.
 class CardArchive {
-public:
+  public:
     CardArchive(QWidget* window, const RecordLayout& layout, const QString& fileName, QLabel* position);
 
     // Record -> screen and screen -> record; the generic mapping of the window by default.
@@ -44,9 +45,8 @@ public:
 
     static QString emptyArchiveMessage();
 
-private:
-    template <typename Fn>
-    void run(MsgKind failure, Fn&& fn);
+  private:
+    template <typename Fn> void run(MsgKind failure, Fn&& fn);
     void showAt(class TArchivioSchede& archive, qint64 index);
 
     QWidget* m_window;
@@ -54,5 +54,9 @@ private:
     QString m_fileName;
     QLabel* m_position;
 };
+
+// A field a card must have: when it is blank, the warning is shown, the field
+// gets the focus and the result is false.
+bool requireText(QWidget* window, QLineEdit* field, const QString& warning);
 
 } // namespace campionix
