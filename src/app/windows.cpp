@@ -4,6 +4,7 @@
 #include "app/frmpassword.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
+#include "ui/appcontext.h"
 #include "ui/formats.h"
 
 #include <QScreen>
@@ -18,6 +19,10 @@ MainWindows& windows() {
 void startUp() {
     Formats::apply();
     MainWindows& w = windows();
+    app().setWindowSwitcher([](QWidget* current, const QString& name) {
+        for (QWidget* next : windows().all())
+            if (next && next->objectName() == name) return switchWindow(current, next);
+    });
     w.frmPassword = new TfrmPassword;
     w.frmAvvio = new TfrmAvvio;
     w.frmCambiaPassword = new TfrmCambiaPassword;
@@ -27,6 +32,7 @@ void startUp() {
 }
 
 void shutDown() {
+    app().setWindowSwitcher({});
     MainWindows& w = windows();
     delete w.frmClienti;
     delete w.frmParametri;
@@ -34,6 +40,10 @@ void shutDown() {
     delete w.frmAvvio;
     delete w.frmPassword;
     w = MainWindows{};
+}
+
+QList<QWidget*> MainWindows::all() const {
+    return {frmPassword, frmAvvio, frmCambiaPassword, frmParametri, frmClienti};
 }
 
 void switchWindow(QWidget* current, QWidget* next) {

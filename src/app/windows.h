@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QWidget;
 
 namespace campionix {
@@ -18,6 +20,9 @@ struct MainWindows {
     TfrmCambiaPassword* frmCambiaPassword = nullptr;
     TfrmParametri* frmParametri = nullptr;
     TfrmClienti* frmClienti = nullptr;
+
+    // Every main window, in the order of creation.
+    QList<QWidget*> all() const;
 };
 
 MainWindows& windows();

@@ -1,9 +1,9 @@
 #include "clients/frmclienti.h"
 
-#include "app/windows.h"
 #include "checks/checkwindows.h"
 #include "clients/clientfields.h"
 #include "storage/codepage.h"
+#include "ui/appcontext.h"
 #include "ui/aids.h"
 #include "ui/cardarchive.h"
 #include "ui/messages.h"
@@ -426,7 +426,7 @@ void TfrmClienti::resizeEvent(QResizeEvent* e) {
 
 void TfrmClienti::closeEvent(QCloseEvent* e) {
     e->accept();
-    backToMenu(this);
+    app().backToMenu(this);
 }
 
 void TfrmClienti::FormShow() {

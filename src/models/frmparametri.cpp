@@ -1,7 +1,7 @@
 #include "models/frmparametri.h"
 
-#include "app/windows.h"
 #include "storage/codepage.h"
+#include "ui/appcontext.h"
 #include "ui/aids.h"
 #include "ui/cardarchive.h"
 #include "ui/formats.h"
@@ -440,7 +440,7 @@ void TfrmParametri::FormShow() {
 }
 
 void TfrmParametri::FormClose() {
-    backToMenu(this);
+    app().backToMenu(this);
 }
 
 void TfrmParametri::showEvent(QShowEvent* e) {

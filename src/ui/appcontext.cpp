@@ -17,4 +17,10 @@ void AppContext::quit() {
     else QCoreApplication::quit();
 }
 
+void AppContext::backToMenu(QWidget* current) const { switchTo(current, QStringLiteral("frmAvvio")); }
+
+void AppContext::switchTo(QWidget* current, const QString& windowName) const {
+    if (m_switcher) m_switcher(current, windowName);
+}
+
 } // namespace campionix

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace campionix {
 
 // The program folder, the clock and the end of the program: the only way any
@@ -28,8 +30,17 @@ public:
     void quit();
     void setQuitHook(std::function<void()> hook) { m_quitHook = std::move(hook); }
 
+    // Window switching, registered by the start-up: `current` is hidden and the
+    // main menu, or the main window of that object name ("frmRapporti"), shown.
+    void backToMenu(QWidget* current) const;
+    void switchTo(QWidget* current, const QString& windowName) const;
+    void setWindowSwitcher(std::function<void(QWidget*, const QString&)> switcher) {
+        m_switcher = std::move(switcher);
+    }
+
 private:
     QString m_folder;
+    std::function<void(QWidget*, const QString&)> m_switcher;
     std::function<QDateTime()> m_clock;
     std::function<void()> m_quitHook;
 };

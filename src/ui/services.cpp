@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
 #include <QUrl>
 
 #include <exception>
@@ -19,7 +20,31 @@ std::function<void(const QString&)>& openHook() {
     static std::function<void(const QString&)> h;
     return h;
 }
+std::function<QString(const QString&, const QString&)>& chooserHook() {
+    static std::function<QString(const QString&, const QString&)> h;
+    return h;
+}
+std::function<void(QWidget*, const QString&)>& helpHandler() {
+    static std::function<void(QWidget*, const QString&)> h;
+    return h;
+}
 } // namespace
+
+QString FileChooser::open(QWidget* parent, const QString& title, const QString& filter) {
+    if (chooserHook()) return chooserHook()(title, filter);
+    QString selected = filter.section(QStringLiteral(";;"), 0, 0);
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter, &selected);
+}
+
+void FileChooser::setHook(std::function<QString(const QString&, const QString&)> hook) {
+    chooserHook() = std::move(hook);
+}
+
+void showHelp(QWidget* parent, const QString& topicTitle) {
+    if (helpHandler()) helpHandler()(parent, topicTitle);
+}
+
+void setHelpHandler(std::function<void(QWidget*, const QString&)> handler) { helpHandler() = std::move(handler); }
 
 int runModal(QDialog* dialog) {
     if (modalHook()) return modalHook()(dialog);

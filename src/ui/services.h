@@ -23,6 +23,20 @@ public:
     static void setOpenHook(std::function<void(const QString&)> hook);
 };
 
+// The file-open dialog. `filter` is a Qt name filter list ("Immagine JPEG (*.jpg *.jpeg);;Immagine
+// Bitmap (*.bmp)"); the first entry is selected. Returns the chosen path, or an empty text when the
+// user cancels. Tests answer through the hook (title, filter) instead of a dialog.
+class FileChooser {
+public:
+    static QString open(QWidget* parent, const QString& title, const QString& filter);
+    static void setHook(std::function<QString(const QString& title, const QString& filter)> hook);
+};
+
+// The help window on a topic, by its title ("Applicazione Rapporti di prova."). The help
+// windows register the handler at start-up; before that the call does nothing.
+void showHelp(QWidget* parent, const QString& topicTitle);
+void setHelpHandler(std::function<void(QWidget*, const QString&)> handler);
+
 // Runs a user action; anything it throws is shown as an error box with the
 // failure's text instead of ending the program.
 void guarded(QWidget* parent, const std::function<void()>& action);

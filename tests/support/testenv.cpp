@@ -23,12 +23,17 @@ TestEnv::TestEnv() {
         return static_cast<int>(QDialog::Rejected);
     });
     TMisc::setOpenHook([this](const QString& t) { opened << t; });
+    FileChooser::setHook([this](const QString& title, const QString& filter) {
+        chooserTitles << title;
+        return onChooseFile ? onChooseFile(title, filter) : QString();
+    });
 }
 
 TestEnv::~TestEnv() {
     Messages::setHook({});
     setModalHook({});
     TMisc::setOpenHook({});
+    FileChooser::setHook({});
     app().setQuitHook({});
     app().setClock({});
 }

@@ -41,6 +41,10 @@ public:
     std::function<int(QDialog*)> onModal;
     QList<QString> modalNames; // objectName of every modal window shown
 
+    // Answers the file-open dialog (title, filter); by default the user cancels (empty path).
+    std::function<QString(const QString&, const QString&)> onChooseFile;
+    QStringList chooserTitles; // title of every file-open dialog shown
+
     QStringList opened; // targets of the shell-open service
     int quits = 0;      // times the program was asked to end
 
