@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/helptexts.h"
+#include "app/helpwindows.h"
 #include "app/windows.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
@@ -124,8 +126,12 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
         connect(p, &PictureButton::clicked, this, [this] { switchWindow(this, windows().frmParametri); });
 
     // Areas and windows still to come show the arrow cursor and do nothing.
-    for (PictureButton* p : {imgRapporti, btnRapporti, infRapporti, imgInfo, imgGuida, imgCopyright})
+    for (PictureButton* p : {imgRapporti, btnRapporti, infRapporti})
         p->setReactive(false);
+
+    connect(imgInfo, &PictureButton::clicked, this, [this] { openInfo(this); });
+    connect(imgGuida, &PictureButton::clicked, this, [this] { showHelp(this, HelpTexts::overviewTitle()); });
+    connect(imgCopyright, &PictureButton::clicked, this, [this] { openCredits(this); });
 
     connect(imgSito, &PictureButton::clicked, this, [] { TMisc::Open(webSite()); });
     connect(imgEsci, &PictureButton::clicked, this, [] { app().quit(); });

@@ -2,6 +2,7 @@
 
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
+#include "app/helpwindows.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "ui/appcontext.h"
@@ -26,6 +27,7 @@ void startUp() {
     w.frmPassword = new TfrmPassword;
     w.frmAvvio = new TfrmAvvio;
     w.frmCambiaPassword = new TfrmCambiaPassword;
+    registerHelpWindow();
     w.frmParametri = new TfrmParametri;
     w.frmClienti = new TfrmClienti;
     w.frmPassword->show();

@@ -1,4 +1,5 @@
 #include "clients/frmclienti.h"
+#include "output/frmallegacartella.h"
 
 #include "checks/checkwindows.h"
 #include "clients/clientfields.h"
@@ -369,6 +370,8 @@ void TfrmClienti::wireCommands() {
         {cmdDuplica, &TfrmClienti::cmdDuplicaClick},
         {cmdSalva, &TfrmClienti::cmdSalvaClick},
         {cmdEsci, &TfrmClienti::cmdEsciClick},
+        {cmdFile, &TfrmClienti::cmdFileClick},
+        {cmdGuida, &TfrmClienti::cmdGuidaClick},
         {cmdPrimo, &TfrmClienti::cmdPrimoClick},
         {cmdIndietro, &TfrmClienti::cmdIndietroClick},
         {cmdAvanti, &TfrmClienti::cmdAvantiClick},
@@ -385,7 +388,7 @@ void TfrmClienti::wireCommands() {
 
     // Commands whose windows are not part of the program yet stay visible but disabled.
     for (PictureButton* b :
-         {cmdFile, cmdTrova, cmdAnteprima, cmdStampa, cmdPDF, cmdRicontatta, cmdEsporta, cmdGuida})
+         {cmdTrova, cmdAnteprima, cmdStampa, cmdPDF, cmdRicontatta, cmdEsporta})
         b->setEnabled(false);
 }
 
@@ -469,6 +472,13 @@ void TfrmClienti::cmdUltimoClick() {
 }
 void TfrmClienti::cmdEsciClick() {
     close();
+}
+
+void TfrmClienti::cmdFileClick() {
+    openAttachments(this, QStringLiteral("clienti"));
+}
+void TfrmClienti::cmdGuidaClick() {
+    showHelp(this, QStringLiteral("Applicazione Anagrafica clienti."));
 }
 
 void TfrmClienti::btnEmailClick() {

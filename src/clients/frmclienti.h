@@ -106,6 +106,8 @@ class TfrmClienti : public QWidget {
     void cmdAvantiClick();
     void cmdUltimoClick();
     void cmdEsciClick();
+    void cmdFileClick();
+    void cmdGuidaClick();
     void btnEmailClick();
     void btnCodFiscClick();
     void btnPartitaIvaClick();

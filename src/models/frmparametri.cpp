@@ -1,4 +1,5 @@
 #include "models/frmparametri.h"
+#include "output/frmallegacartella.h"
 
 #include "storage/codepage.h"
 #include "ui/appcontext.h"
@@ -95,7 +96,8 @@ const Command kCommands[] = {
     {&TfrmParametri::cmdSalva, "cmdSalva", "cmd_salva", u"Salva la scheda corrente in archivio.", 0,
      &TfrmParametri::cmdSalvaClick},
     {&TfrmParametri::cmdTrova, "cmdTrova", "cmd_trova", u"Trova una scheda in archivio.", 0, nullptr},
-    {&TfrmParametri::cmdFile, "cmdFile", "cmd_file", u"Allega file alla scheda corrente.", 1, nullptr},
+    {&TfrmParametri::cmdFile, "cmdFile", "cmd_file", u"Allega file alla scheda corrente.", 1,
+     &TfrmParametri::cmdFileClick},
     {&TfrmParametri::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
      u"Visualizza l'anteprima di stampa della scheda corrente.", 2, nullptr},
     {&TfrmParametri::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa la scheda corrente.", 2, nullptr},
@@ -109,7 +111,8 @@ const Command kCommands[] = {
      &TfrmParametri::cmdUltimoClick},
     {&TfrmParametri::cmdEsporta, "cmdEsporta", "cmd_esporta",
      u"Esporta l'archivio in un file di Microsoft Excel.", 4, nullptr},
-    {&TfrmParametri::cmdGuida, "cmdGuida", "cmd_guida", u"Visualizza la guida in linea.", 5, nullptr},
+    {&TfrmParametri::cmdGuida, "cmdGuida", "cmd_guida", u"Visualizza la guida in linea.", 5,
+     &TfrmParametri::cmdGuidaClick},
     {&TfrmParametri::cmdEsci, "cmdEsci", "cmd_esci", u"Esci da questa schermata di lavoro.", 5,
      &TfrmParametri::cmdEsciClick},
 };
@@ -456,6 +459,14 @@ void TfrmParametri::closeEvent(QCloseEvent* e) {
 
 void TfrmParametri::cmdEsciClick() {
     close();
+}
+
+void TfrmParametri::cmdFileClick() {
+    openAttachments(this, QStringLiteral("parametri"));
+}
+
+void TfrmParametri::cmdGuidaClick() {
+    showHelp(this, QStringLiteral("Applicazione Modelli di analisi."));
 }
 
 void TfrmParametri::btnAvantiClick() {

@@ -51,11 +51,14 @@ void render(QPainter& painter, const QString& name, const QRectF& box) { rendere
 
 GradientBackground::GradientBackground(const QColor& top, QWidget* parent) : QWidget(parent), m_top(top) {}
 
+GradientBackground::GradientBackground(const QColor& top, const QColor& bottom, QWidget* parent)
+    : QWidget(parent), m_top(top), m_bottom(bottom) {}
+
 void GradientBackground::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QLinearGradient g(0, 0, 0, height());
     g.setColorAt(0, m_top);
-    g.setColorAt(1, Qt::white);
+    g.setColorAt(1, m_bottom);
     p.fillRect(rect(), g);
 }
 

@@ -20,11 +20,12 @@ QIcon icon(const QString& name);
 void render(QPainter& painter, const QString& name, const QRectF& box);
 } // namespace Art
 
-// A vertical colour gradient from `top` to white behind the window's content.
+// A vertical colour gradient from `top` to white (or to `bottom`) behind the window's content.
 class GradientBackground : public QWidget {
     Q_OBJECT
 public:
     explicit GradientBackground(const QColor& top, QWidget* parent = nullptr);
+    GradientBackground(const QColor& top, const QColor& bottom, QWidget* parent);
     void setTopColor(const QColor& c) { m_top = c; update(); }
 
 protected:
@@ -32,6 +33,7 @@ protected:
 
 private:
     QColor m_top;
+    QColor m_bottom = Qt::white;
 };
 
 // A white rounded panel, as the main windows centre their content on.

@@ -261,7 +261,7 @@ void TestAccess::mainMenu() {
     QCOMPARE(menu->imgSito->cursor().shape(), Qt::PointingHandCursor);
 
     // Pictures of windows still to come neither react nor show the hand.
-    for (PictureButton* p : {menu->imgRapporti, menu->imgInfo, menu->imgGuida, menu->imgCopyright}) {
+    for (PictureButton* p : {menu->imgRapporti}) {
         QCOMPARE(p->cursor().shape(), Qt::ArrowCursor);
         QTest::mouseClick(p, Qt::LeftButton);
     }

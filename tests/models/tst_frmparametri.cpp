@@ -210,7 +210,7 @@ class TstFrmParametri : public QObject {
              u"Prepara la schermata per la registrazione di una nuova scheda duplicando i dati correnti."},
             {frm->cmdSalva, true, u"Salva la scheda corrente in archivio."},
             {frm->cmdTrova, false, u"Trova una scheda in archivio."},
-            {frm->cmdFile, false, u"Allega file alla scheda corrente."},
+            {frm->cmdFile, true, u"Allega file alla scheda corrente."},
             {frm->cmdAnteprima, false, u"Visualizza l'anteprima di stampa della scheda corrente."},
             {frm->cmdStampa, false, u"Stampa la scheda corrente."},
             {frm->cmdPrimo, true, u"Visualizza la prima scheda in archivio."},
@@ -218,7 +218,7 @@ class TstFrmParametri : public QObject {
             {frm->cmdAvanti, true, u"Visualizza la scheda successiva in archivio."},
             {frm->cmdUltimo, true, u"Visualizza l'ultima scheda in archivio."},
             {frm->cmdEsporta, false, u"Esporta l'archivio in un file di Microsoft Excel."},
-            {frm->cmdGuida, false, u"Visualizza la guida in linea."},
+            {frm->cmdGuida, true, u"Visualizza la guida in linea."},
             {frm->cmdEsci, true, u"Esci da questa schermata di lavoro."},
         };
         QWidget* background = frm->findChild<QWidget*>(QStringLiteral("bkgSfondo"));
