@@ -1,0 +1,155 @@
+// Takes the pictures of the user guide from the real windows, filled with sample data:
+//   QT_QPA_PLATFORM=offscreen campionix_shots <output folder>
+// Main windows are taken at 1366x768, secondary windows at their own size.
+#include "app/frmavvio.h"
+#include "app/frmpassword.h"
+#include "app/helptexts.h"
+#include "app/helpwindows.h"
+#include "clients/frmclienti.h"
+#include "models/frmparametri.h"
+#include "output/frmallegacartella.h"
+#include "ui/appcontext.h"
+#include "ui/widgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <cstdio>
+
+using namespace campionix;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString g_out;
+
+void fill(QWidget* window, const QList<std::pair<QString, QString>>& values) {
+    for (const auto& [name, value] : values) {
+        QWidget* w = window->findChild<QWidget*>(name);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setText(value);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            c->setCurrentText(value);
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            p->setPlainText(value);
+        else if (auto* t = qobject_cast<QTextEdit*>(w))
+            t->setPlainText(value);
+        else if (auto* k = qobject_cast<QCheckBox*>(w))
+            k->setChecked(value == u"Sì");
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(value);
+        else
+            std::fprintf(stderr, "no control %s\n", qPrintable(name));
+    }
+}
+
+void save(QWidget* w, const QString& name) {
+    QApplication::processEvents();
+    const QString path = QDir(g_out).filePath(name + u".png"_s);
+    if (!w->grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+void mainWindow(QWidget* w, const QString& name) {
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1366, 768);
+    w->show();
+    save(w, name);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication a(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    g_out = QFile::decodeName(argv[1]);
+    QDir().mkpath(g_out);
+    QTemporaryDir folder;
+    app().setProgramFolder(folder.path());
+
+    // The cover picture of the guide.
+    Art::pixmap(u"splash_credits"_s, QSize(920, 460)).save(QDir(g_out).filePath(u"copertina.png"_s));
+
+    TfrmPassword login;
+    login.show();
+    login.adjustSize();
+    mainWindow(&login, u"accesso"_s);
+    TfrmCambiaPassword change;
+    mainWindow(&change, u"cambia_password"_s);
+    TfrmAvvio menu;
+    mainWindow(&menu, u"menu"_s);
+
+    TfrmClienti clients;
+    mainWindow(&clients, u"clienti"_s);
+    fill(&clients, {{u"txtCliente"_s, u"BIANCHI LAURA"_s},
+                    {u"txtDataNasc"_s, u"14/03/1978"_s},
+                    {u"txtComuneNasc"_s, u"PARMA"_s},
+                    {u"txtProvNasc"_s, u"PR"_s},
+                    {u"txtSesso"_s, u"F"_s},
+                    {u"txtIndirizzoRes"_s, u"Via Garibaldi 12"_s},
+                    {u"txtComuneRes"_s, u"Reggio Emilia"_s},
+                    {u"txtProvRes"_s, u"RE"_s},
+                    {u"txtCapRes"_s, u"42121"_s},
+                    {u"txtTelCel"_s, u"333 1234567"_s},
+                    {u"txtEmail"_s, u"laura.bianchi@esempio.it"_s},
+                    {u"txtCodFisc"_s, u"BNCLRA78C54G337X"_s},
+                    {u"txtOccupazione"_s, u"Titolare di caseificio"_s},
+                    {u"txtProdotti"_s, u"Analisi acque di processo"_s},
+                    {u"txtZona"_s, u"Reggio Emilia nord"_s},
+                    {u"txtQuestioni"_s, u"Attende il preventivo per le analisi microbiologiche"_s},
+                    {u"chkRicontatta"_s, u"Sì"_s},
+                    {u"lblPosizione"_s, u"12"_s}});
+    save(&clients, u"clienti"_s);
+
+    TfrmParametri models;
+    mainWindow(&models, u"modelli"_s);
+    QList<std::pair<QString, QString>> model = {{u"txtAnalisi"_s, u"ANALISI CHIMICA ACQUE POTABILI"_s},
+                                                {u"txtCampione"_s, u"ACQUA DESTINATA AL CONSUMO UMANO"_s},
+                                                {u"lblPosizione"_s, u"3"_s}};
+    const QStringList lines[] = {
+        {u"pH"_s, u"APAT CNR IRSA 2060"_s, u"unità pH"_s, u"6,5 - 9,5"_s},
+        {u"Conducibilità a 20 °C"_s, u"APAT CNR IRSA 2030"_s, u"µS/cm"_s, u"2500"_s},
+        {u"Nitrati"_s, u"UNI EN ISO 10304-1"_s, u"mg/l"_s, u"50"_s},
+        {u"Nitriti"_s, u"APAT CNR IRSA 4050"_s, u"mg/l"_s, u"0,50"_s},
+        {u"Ammonio"_s, u"APAT CNR IRSA 4030"_s, u"mg/l"_s, u"0,50"_s},
+        {u"Cloruri"_s, u"UNI EN ISO 10304-1"_s, u"mg/l"_s, u"250"_s},
+        {u"Durezza totale"_s, u"APAT CNR IRSA 2040"_s, u"°F"_s, u"15 - 50"_s},
+    };
+    const QString columns[] = {u"txtParametro"_s, u"txtMetodo"_s, u"txtUM"_s, u"txtLimite"_s};
+    for (int n = 0; n < 7; ++n)
+        for (int c = 0; c < 4; ++c)
+            model << std::pair{columns[c] + QStringLiteral("%1").arg(n + 1, 2, 10, QChar(u'0')), lines[n][c]};
+    fill(&models, model);
+    save(&models, u"modelli"_s);
+
+    TfrmAllegaCartella attachments(&clients);
+    attachments.txtFile01->setText(u"carta identità Bianchi.pdf"_s);
+    attachments.txtDesc01->setText(u"Documento di identità"_s);
+    attachments.txtFile02->setText(u"preventivo 2026-118.pdf"_s);
+    attachments.txtDesc02->setText(u"Preventivo analisi"_s);
+    attachments.txtDesc03->clear();
+    attachments.show();
+    save(&attachments, u"allegati"_s);
+
+    TfrmGuida help(&menu);
+    help.lblTitolo->setText(HelpTexts::clientsTitle());
+    help.txtGuida->setPlainText(HelpTexts::topic(HelpTexts::clientsTitle()).text());
+    help.show();
+    save(&help, u"guida"_s);
+    TfrmInfo info(&menu);
+    info.show();
+    save(&info, u"info"_s);
+    TfrmSplash credits(&menu);
+    credits.show();
+    save(&credits, u"crediti"_s);
+    return 0;
+}
