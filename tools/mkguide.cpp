@@ -46,7 +46,8 @@ QString helpChapter() {
 
 void setInfo(const QString& in, const QString& out) {
     QPDF pdf;
-    pdf.processFile(QFile::encodeName(in).constData());
+    const QByteArray inName = QFile::encodeName(in);
+    pdf.processFile(inName.constData());
     QPDFObjectHandle trailer = pdf.getTrailer();
     QPDFObjectHandle info = trailer.getKey("/Info");
     if (!info.isDictionary()) {
@@ -56,7 +57,9 @@ void setInfo(const QString& in, const QString& out) {
     info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(kTitle.toStdString()));
     info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(kAuthor.toStdString()));
     info.replaceKey("/Subject", QPDFObjectHandle::newUnicodeString(kSubject.toStdString()));
-    QPDFWriter writer(pdf, QFile::encodeName(out).constData());
+    // The writer keeps the name's pointer until it has written: the bytes must outlive it.
+    const QByteArray outName = QFile::encodeName(out);
+    QPDFWriter writer(pdf, outName.constData());
     writer.write();
 }
 
@@ -99,9 +102,9 @@ int main(int argc, char** argv) {
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         doc.print(&pdf);
     }
+    // Written beside the target and renamed over it when whole.
+    const QString partial = target + u".part"_s;
     try {
-        // Written beside the target and renamed over it when whole.
-        const QString partial = target + u".part"_s;
         setInfo(plain, partial);
         QFile::remove(target);
         if (!QFile::rename(partial, target)) {
@@ -109,6 +112,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     } catch (const std::exception& e) {
+        QFile::remove(partial);
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }

@@ -1,6 +1,7 @@
 // Takes the pictures of the user guide from the real windows, filled with sample data:
 //   QT_QPA_PLATFORM=offscreen campionix_shots <output folder>
-// Main windows are taken at 1366x768, secondary windows at their own size.
+// Main windows are taken at 1366x768, secondary windows at their own size; with "screen"
+// (on a 1366x768 X screen, as under xvfb-run) every picture is the whole screen.
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
 #include "app/helptexts.h"
@@ -15,11 +16,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -50,15 +54,25 @@ void fill(QWidget* window, const QList<std::pair<QString, QString>>& values) {
     }
 }
 
+bool g_screen = false;
+
 void save(QWidget* w, const QString& name) {
     QApplication::processEvents();
     const QString path = QDir(g_out).filePath(name + u".png"_s);
-    if (!w->grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    QPixmap picture = w->grab();
+    if (g_screen) {
+        // The whole screen, as the user sees the window over the others.
+        QEventLoop wait;
+        QTimer::singleShot(400, &wait, &QEventLoop::quit);
+        wait.exec();
+        picture = QGuiApplication::primaryScreen()->grabWindow(0);
+    }
+    if (!picture.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
 void mainWindow(QWidget* w, const QString& name) {
     w->setWindowState(Qt::WindowNoState);
-    w->resize(1366, 768);
+    w->setGeometry(0, 0, 1366, 768);
     w->show();
     save(w, name);
 }
@@ -67,10 +81,11 @@ void mainWindow(QWidget* w, const QString& name) {
 
 int main(int argc, char** argv) {
     QApplication a(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    if (argc != 2 && !(argc == 3 && qstrcmp(argv[2], "screen") == 0)) {
+        std::fprintf(stderr, "usage: %s <output folder> [screen]\n", argv[0]);
         return 2;
     }
+    g_screen = argc == 3;
     g_out = QFile::decodeName(argv[1]);
     QDir().mkpath(g_out);
     QTemporaryDir folder;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,7 +139,7 @@ TfrmAllegaCartella::TfrmAllegaCartella(QWidget* owner)
         clear->setObjectName(u"imgCancella"_s + nn);
         clear->setPictureSize(QSize(22, 22));
         clear->setFixedSize(24, 24);
-        clear->setToolTip(u"Toglie il file dall'elenco degli allegati."_s);
+        clear->setToolTip(u"Toglie il file dalla scheda (anche con il tasto Canc nella casella del nome)."_s);
         clear->setAccessibleName(u"Togli il "_s + ordinal + u" file allegato"_s);
 
         auto* browse = new QPushButton(u"Sfoglia..."_s, frame);
@@ -177,6 +178,7 @@ TfrmAllegaCartella::TfrmAllegaCartella(QWidget* owner)
         connect(file, &QLineEdit::textChanged, open,
                 [open](const QString& t) { open->setEnabled(!trimmed(t).isEmpty()); });
         open->setEnabled(false);
+        file->installEventFilter(this);
         connect(clear, &PictureButton::clicked, this,
                 [this, n] { guarded(this, [this, n] { imgCancellaClick(n); }); });
         connect(browse, &QPushButton::clicked, this,
@@ -299,6 +301,16 @@ void TfrmAllegaCartella::btnApriClick(int n) {
 
 void TfrmAllegaCartella::imgCancellaClick(int n) {
     txtFile(n)->clear();
+}
+
+bool TfrmAllegaCartella::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
+        for (int n = 1; n <= 3; ++n)
+            if (watched == txtFile(n)) {
+                imgCancellaClick(n);
+                return true;
+            }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmAllegaCartella::btnApplicaClick() {

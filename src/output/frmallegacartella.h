@@ -73,6 +73,10 @@ class TfrmAllegaCartella : public QDialog {
     static QString dialogFilter() { return QStringLiteral("Tutti i file (*.*)"); }
     static QString overwriteQuestion();
 
+  protected:
+    // Delete in a name box empties the slot, as its clear icon does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     struct Slot {
         QLineEdit* file;

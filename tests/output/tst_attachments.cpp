@@ -169,6 +169,11 @@ class TestAttachments : public QObject {
         QCOMPARE(f.w.txtDesc02->text(), u"Analisi"_s);
         QVERIFY(!f.w.btnApri02->isEnabled());
         QVERIFY(QFile::exists(f.attached(u"analisi.pdf"_s)));
+        // From the keyboard: Delete in the name box does the same.
+        f.w.txtFile03->setText(u"foto.jpg"_s);
+        f.w.txtFile03->setFocus();
+        QTest::keyClick(f.w.txtFile03, Qt::Key_Delete);
+        QCOMPARE(f.w.txtFile03->text(), QString());
     }
 
     void overwriteQuestion_data() {
