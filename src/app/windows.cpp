@@ -65,6 +65,8 @@ void switchWindow(QWidget* current, QWidget* next) {
     if (current && current != next) current->hide();
 }
 
-void backToMenu(QWidget* current) { switchWindow(current, windows().frmAvvio); }
+void backToMenu(QWidget* current) {
+    switchWindow(current, windows().frmAvvio);
+}
 
 } // namespace campionix

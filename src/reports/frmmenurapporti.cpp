@@ -104,9 +104,10 @@ TfrmMenuRapporti::TfrmMenuRapporti(QWidget* parent) : QWidget(parent) {
     top->addLayout(entry, 1);
     layout->addLayout(top);
 
-    lblInfo = new QLabel(QStringLiteral("In questo ambiente è possibile emettere e archiviare i rapporti di prova "
-                                        "richiesti dai propri clienti."),
-                         panel);
+    lblInfo =
+        new QLabel(QStringLiteral("In questo ambiente è possibile emettere e archiviare i rapporti di prova "
+                                  "richiesti dai propri clienti."),
+                   panel);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setWordWrap(true);
     lblInfo->setFont(makeFont(QStringLiteral("Verdana"), 11, false));
@@ -156,7 +157,8 @@ void TfrmMenuRapporti::btnApriPreventiviClick() {
     // Exactly four digits: the year names a file of the program folder and nothing else.
     const QString year = txtAnnoPreventivi->text();
     if (!fourAsciiDigits(year)) {
-        Messages::warning(this, QStringLiteral("Attenzione: indicare l'anno solare utilizzando quattro cifre."));
+        Messages::warning(this,
+                          QStringLiteral("Attenzione: indicare l'anno solare utilizzando quattro cifre."));
         txtAnnoPreventivi->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -169,7 +171,9 @@ void TfrmMenuRapporti::btnApriPreventiviClick() {
     close();
 }
 
-void TfrmMenuRapporti::imgGuidaClick() { showHelp(this, QStringLiteral("Applicazione Rapporti di prova.")); }
+void TfrmMenuRapporti::imgGuidaClick() {
+    showHelp(this, QStringLiteral("Applicazione Rapporti di prova."));
+}
 
 void TfrmMenuRapporti::FormClose() {
     if (lblMemory->text() == QStringLiteral("rapporti"))

@@ -20,7 +20,9 @@ void StatusHover::add(QWidget* control, const QString& sentence) {
     m_sentences.insert(control, sentence);
 }
 
-void StatusHover::keep(QWidget* control) { m_kept.insert(control); }
+void StatusHover::keep(QWidget* control) {
+    m_kept.insert(control);
+}
 
 QString StatusHover::sentenceOf(QWidget* control) const {
     return m_sentences.value(control);
