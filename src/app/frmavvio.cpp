@@ -7,6 +7,7 @@
 #include "app/helptexts.h"
 #include "app/helpwindows.h"
 #include "app/windows.h"
+#include "reports/frmmenurapporti.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "ui/appcontext.h"
@@ -125,9 +126,8 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
     for (PictureButton* p : {imgAnalisi, btnAnalisi, infAnalisi})
         connect(p, &PictureButton::clicked, this, [this] { switchWindow(this, windows().frmParametri); });
 
-    // Areas and windows still to come show the arrow cursor and do nothing.
     for (PictureButton* p : {imgRapporti, btnRapporti, infRapporti})
-        p->setReactive(false);
+        connect(p, &PictureButton::clicked, this, [this] { switchWindow(this, windows().frmMenuRapporti); });
 
     connect(imgInfo, &PictureButton::clicked, this, [this] { openInfo(this); });
     connect(imgGuida, &PictureButton::clicked, this, [this] { showHelp(this, HelpTexts::overviewTitle()); });

@@ -5,6 +5,8 @@
 #include "app/helpwindows.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
+#include "reports/frmmenurapporti.h"
+#include "reports/frmrapporti.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
 
@@ -30,12 +32,17 @@ void startUp() {
     registerHelpWindow();
     w.frmParametri = new TfrmParametri;
     w.frmClienti = new TfrmClienti;
+    w.frmMenuRapporti = new TfrmMenuRapporti;
+    w.frmRapporti = new TfrmRapporti;
+    w.frmMenuRapporti->setReportWindow(w.frmRapporti);
     w.frmPassword->show();
 }
 
 void shutDown() {
     app().setWindowSwitcher({});
     MainWindows& w = windows();
+    delete w.frmRapporti;
+    delete w.frmMenuRapporti;
     delete w.frmClienti;
     delete w.frmParametri;
     delete w.frmCambiaPassword;
@@ -45,7 +52,7 @@ void shutDown() {
 }
 
 QList<QWidget*> MainWindows::all() const {
-    return {frmPassword, frmAvvio, frmCambiaPassword, frmParametri, frmClienti};
+    return {frmPassword, frmAvvio, frmCambiaPassword, frmParametri, frmClienti, frmMenuRapporti, frmRapporti};
 }
 
 void switchWindow(QWidget* current, QWidget* next) {
@@ -60,6 +67,8 @@ void switchWindow(QWidget* current, QWidget* next) {
     if (current && current != next) current->hide();
 }
 
-void backToMenu(QWidget* current) { switchWindow(current, windows().frmAvvio); }
+void backToMenu(QWidget* current) {
+    switchWindow(current, windows().frmAvvio);
+}
 
 } // namespace campionix

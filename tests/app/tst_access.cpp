@@ -3,6 +3,7 @@
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
 #include "app/windows.h"
+#include "reports/frmmenurapporti.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "support/testenv.h"
@@ -260,22 +261,28 @@ void TestAccess::mainMenu() {
     QCOMPARE(env->opened, QStringList{TfrmAvvio::webSite()});
     QCOMPARE(menu->imgSito->cursor().shape(), Qt::PointingHandCursor);
 
-    // Pictures of windows still to come neither react nor show the hand.
-    for (PictureButton* p : {menu->imgRapporti}) {
-        QCOMPARE(p->cursor().shape(), Qt::ArrowCursor);
+    // Information, help and credits open their windows over the menu.
+    for (PictureButton* p : {menu->imgInfo, menu->imgGuida, menu->imgCopyright}) {
+        QCOMPARE(p->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(p, Qt::LeftButton);
     }
     QCOMPARE(visibleMainWindows(), QStringList{QStringLiteral("frmAvvio")});
-    QVERIFY(env->modalNames.isEmpty());
+    QCOMPARE(env->modalNames,
+             (QStringList{QStringLiteral("frmInfo"), QStringLiteral("frmGuida"), QStringLiteral("frmSplash")}));
+    env->modalNames.clear();
 
     // Each working area comes back to the menu when closed, never to the login.
-    for (PictureButton* p : {menu->imgClienti, menu->btnAnalisi, menu->infClienti}) {
+    const std::pair<PictureButton*, QWidget*> areas[] = {
+        {menu->imgClienti, windows().frmClienti},
+        {menu->btnAnalisi, windows().frmParametri},
+        {menu->infClienti, windows().frmClienti},
+        {menu->imgRapporti, windows().frmMenuRapporti},
+        {menu->btnRapporti, windows().frmMenuRapporti},
+    };
+    for (const auto& [p, area] : areas) {
+        QCOMPARE(p->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(p, Qt::LeftButton);
-        const QStringList shown = visibleMainWindows();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(shown.first() == u"frmClienti" || shown.first() == u"frmParametri");
-        QWidget* area = shown.first() == u"frmClienti" ? static_cast<QWidget*>(windows().frmClienti)
-                                                      : static_cast<QWidget*>(windows().frmParametri);
+        QCOMPARE(visibleMainWindows(), QStringList{area->objectName()});
         area->close();
         QCOMPARE(visibleMainWindows(), QStringList{QStringLiteral("frmAvvio")});
     }

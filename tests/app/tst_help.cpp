@@ -6,6 +6,8 @@
 #include "app/helpwindows.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
+#include "reports/frmmenurapporti.h"
+#include "reports/frmrapporti.h"
 #include "support/testenv.h"
 #include "ui/services.h"
 #include "ui/widgets.h"
@@ -173,6 +175,22 @@ class TestHelp : public QObject {
             QCOMPARE(shown[0].text, asShown(HelpTexts::topic(title).text()));
         }
         QVERIFY(env.messages.isEmpty());
+    }
+
+    // The report card and the archive chooser show the same topic.
+    void reportCardAndChooserAlike() {
+        TestEnv env;
+        TfrmMenuRapporti chooser;
+        TfrmRapporti card;
+        QList<Shown> shown = helpShown(env, [&] {
+            QTest::mouseClick(chooser.imgGuida, Qt::LeftButton);
+            QTest::mouseClick(card.cmdGuida, Qt::LeftButton);
+        });
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].title, HelpTexts::reportsTitle());
+        QCOMPARE(shown[0].text, asShown(HelpTexts::topic(HelpTexts::reportsTitle()).text()));
+        QCOMPARE(shown[1].title, shown[0].title);
+        QCOMPARE(shown[1].text, shown[0].text);
     }
 
     void textCannotBeEdited() {

@@ -4,6 +4,7 @@
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
+#include "reports/frmrapporti.h"
 #include "storage/records.h"
 #include "support/testenv.h"
 #include "ui/widgets.h"
@@ -358,6 +359,48 @@ class TestAttachments : public QObject {
         };
         QTest::mouseClick(m.cmdFile, Qt::LeftButton);
         QCOMPARE(mode, u"parametri"_s);
+    }
+
+    // The report card: its slots go to the window and back, and its stored report holds them.
+    void reportCard() {
+        TestEnv env;
+        TfrmRapporti r;
+        r.show();
+        r.lblFile->setText(env.path(u"2025.rap"_s));
+        r.txtLaboratorio->setText(u"Laboratorio Alfa"_s);
+        r.txtCliente->setText(u"Rossi Srl"_s);
+        r.txtNumRap->setText(u"7"_s);
+        r.txtData->setText(u"03/02/2025"_s);
+        r.txtAnalisi->setText(u"Chimica"_s);
+        r.txtCampione->setText(u"Acqua"_s);
+        r.lblFile02->setText(u"verbale.pdf"_s);
+        r.lblDesc02->setText(u"Verbale di campionamento"_s);
+        QString mode, loaded;
+        env.onModal = [&](QDialog* d) -> int {
+            auto* a = qobject_cast<TfrmAllegaCartella*>(d);
+            if (!a) return -1;
+            a->show();
+            mode = a->lblMemory->text();
+            loaded = a->txtFile02->text() + u'|' + a->txtDesc02->text();
+            a->txtDesc01->setText(u"Foto del campione"_s);
+            QTest::mouseClick(a->btnApplica, Qt::LeftButton);
+            return a->result();
+        };
+        QVERIFY(r.cmdFile->isEnabled());
+        QTest::mouseClick(r.cmdFile, Qt::LeftButton);
+        QCOMPARE(mode, u"rapporti"_s);
+        QCOMPARE(loaded, u"verbale.pdf|Verbale di campionamento"_s);
+        QCOMPARE(r.lblDesc01->text(), u"Foto del campione"_s);
+        QCOMPARE(r.lblFile02->text(), u"verbale.pdf"_s);
+        QTest::mouseClick(r.cmdSalva, Qt::LeftButton);
+        TSchedaRapporto stored;
+        const QByteArray bytes = readAll(env.path(u"2025.rap"_s));
+        QCOMPARE(bytes.size(), qsizetype(TSchedaRapporto::Size));
+        stored.setBytes(bytes);
+        QCOMPARE(stored.text(u"File01"), QString());
+        QCOMPARE(stored.text(u"Desc01"), u"Foto del campione"_s);
+        QCOMPARE(stored.text(u"File02"), u"verbale.pdf"_s);
+        QCOMPARE(stored.text(u"Desc02"), u"Verbale di campionamento"_s);
     }
 };
 
