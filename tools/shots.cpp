@@ -9,6 +9,8 @@
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
+#include "reports/frmmenurapporti.h"
+#include "reports/frmrapporti.h"
 #include "ui/appcontext.h"
 #include "ui/widgets.h"
 
@@ -145,6 +147,50 @@ int main(int argc, char** argv) {
             model << std::pair{columns[c] + QStringLiteral("%1").arg(n + 1, 2, 10, QChar(u'0')), lines[n][c]};
     fill(&models, model);
     save(&models, u"modelli"_s);
+
+    TfrmMenuRapporti chooser;
+    mainWindow(&chooser, u"rapporti_anno"_s);
+    TfrmRapporti reports;
+    reports.lblFile->setText(app().path(u"2026.rap"_s));
+    reports.setWindowTitle(u" Campionix - Rapporti di prova anno 2026"_s);
+    mainWindow(&reports, u"rapporti"_s);
+    fill(&reports, {{u"txtLaboratorio"_s, u"LABORATORIO ANALISI EMILIA S.R.L."_s},
+                    {u"txtIndirizzoLab"_s, u"Via dell'Industria 8"_s},
+                    {u"txtCittaLab"_s, u"42122 Reggio Emilia (RE)"_s},
+                    {u"txtTelLab"_s, u"0522 123456"_s},
+                    {u"txtEmailLab"_s, u"info@laboratorioemilia.it"_s},
+                    {u"txtCliente"_s, u"BIANCHI LAURA"_s},
+                    {u"txtIndirizzoRes"_s, u"Via Garibaldi 12"_s},
+                    {u"txtCapRes"_s, u"42121"_s},
+                    {u"txtComuneRes"_s, u"Reggio Emilia"_s},
+                    {u"txtProvRes"_s, u"RE"_s},
+                    {u"txtNumRap"_s, u"25/2026"_s},
+                    {u"txtData"_s, u"12/03/2026"_s},
+                    {u"txtAnalisi"_s, u"ANALISI CHIMICA ACQUE POTABILI"_s},
+                    {u"txtCampione"_s, u"ACQUA DESTINATA AL CONSUMO UMANO"_s},
+                    {u"txtLuogoPrel"_s, u"Rubinetto cucina, Via Garibaldi 12"_s},
+                    {u"txtDataPrel"_s, u"09/03/2026"_s},
+                    {u"txtCura"_s, u"Tecnico del laboratorio"_s},
+                    {u"txtContenitore"_s, u"Bottiglia in vetro sterile da 1 l"_s},
+                    {u"txtDataRic"_s, u"09/03/2026"_s},
+                    {u"txtOraRic"_s, u"11:20:00"_s},
+                    {u"txtDataInizio"_s, u"09/03/2026"_s},
+                    {u"txtDataFine"_s, u"11/03/2026"_s},
+                    {u"txtResponsabile"_s, u"Dott.ssa Giulia Verdi"_s},
+                    {u"lblPosizione"_s, u"25"_s}});
+    const QString results[] = {u"7,4"_s, u"612"_s, u"18"_s, u"< 0,02"_s, u"< 0,05"_s, u"41"_s, u"32"_s};
+    for (int n = 0; n < 7; ++n) {
+        reports.txtParametro(n + 1)->setText(lines[n][0]);
+        reports.txtMetodo(n + 1)->setText(lines[n][1]);
+        reports.txtUM(n + 1)->setText(lines[n][2]);
+        reports.txtRisultato(n + 1)->setText(results[n]);
+        reports.txtLimite(n + 1)->setText(lines[n][3]);
+    }
+    reports.txtOsservazioni->setText(
+        u"Il campione è conforme ai limiti per le acque destinate al consumo umano."_s);
+    save(&reports, u"rapporti"_s);
+    reports.btnRisultati_AClick();
+    save(&reports, u"rapporti_risultati"_s);
 
     TfrmAllegaCartella attachments(&clients);
     attachments.txtFile01->setText(u"carta identità Bianchi.pdf"_s);
