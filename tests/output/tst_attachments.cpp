@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace campionix;
 using namespace campionix::test;
 using namespace Qt::StringLiterals;
@@ -227,6 +229,7 @@ class TestAttachments : public QObject {
         QTest::newRow("file in the way") << u"file"_s;
         QTest::newRow("picked file gone") << u"gone"_s;
         QTest::newRow("target is a folder") << u"folder"_s;
+        QTest::newRow("read-only folder") << u"readonly"_s;
     }
     void unwritableFolder() {
         QFETCH(QString, how);
@@ -235,6 +238,11 @@ class TestAttachments : public QObject {
         if (how == u"file") writeFile(f.env.path(u"Documenti_Allegati"_s), "not a folder");
         if (how == u"gone") QFile::remove(source);
         if (how == u"folder") QDir().mkpath(f.attached(u"doc.txt"_s));
+        if (how == u"readonly") {
+            if (::geteuid() == 0) QSKIP("the superuser writes into read-only folders");
+            QDir().mkpath(f.env.path(u"Documenti_Allegati"_s));
+            QFile::setPermissions(f.env.path(u"Documenti_Allegati"_s), QFile::ReadOwner | QFile::ExeOwner);
+        }
         f.w.txtFile01->setText(u"prima.pdf"_s);
         f.browse(1, source);
         QList<ShownMessage> shown = f.env.takeMessages();
