@@ -70,7 +70,15 @@ class TfrmAllegaCartella : public QDialog {
     void btnAnnullaClick();
 
     static QString dialogTitle() { return QStringLiteral("Selezionare il file da allegare:"); }
-    static QString dialogFilter() { return QStringLiteral("Tutti i file (*.*)"); }
+    // Every file. "*.*" shows every file only on Windows; elsewhere it would hide the
+    // names without a dot, so there the pattern is "*".
+    static QString dialogFilter() {
+#ifdef Q_OS_WIN
+        return QStringLiteral("Tutti i file (*.*)");
+#else
+        return QStringLiteral("Tutti i file (*)");
+#endif
+    }
     static QString overwriteQuestion();
 
   protected:

@@ -155,8 +155,20 @@ class TestAttachments : public QObject {
     void browseCopiesIntoTheFolder() {
         Fixture f;
         f.w.txtDesc01->setText(u"Referto"_s);
-        f.browse(2, f.pickable(u"analisi.pdf"_s, "PDF-1"));
+        QString filter;
+        const QString picked = f.pickable(u"analisi.pdf"_s, "PDF-1");
+        f.env.onChooseFile = [&](const QString&, const QString& shownFilter) {
+            filter = shownFilter;
+            return picked;
+        };
+        QTest::mouseClick(f.w.btnSfoglia02, Qt::LeftButton);
         QCOMPARE(f.env.chooserTitles, QStringList{u"Selezionare il file da allegare:"_s});
+        QCOMPARE(filter, TfrmAllegaCartella::dialogFilter());
+        QVERIFY(filter.startsWith(u"Tutti i file ("_s));
+        // One entry that shows every file, those without a dot included.
+        const QString patterns = filter.section(u'(', 1).chopped(1);
+        QVERIFY(QDir::match(patterns.split(u' '), u"Makefile"_s));
+        QVERIFY(QDir::match(patterns.split(u' '), u"analisi.pdf"_s));
         QCOMPARE(f.w.txtFile02->text(), u"analisi.pdf"_s);
         QCOMPARE(readAll(f.attached(u"analisi.pdf"_s)), QByteArray("PDF-1"));
         QCOMPARE(f.folderEntries(), QStringList{u"analisi.pdf"_s}); // no temporary file left
