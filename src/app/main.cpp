@@ -1,6 +1,5 @@
 #include "app/windows.h"
 #include "ui/appcontext.h"
-#include "ui/widgets.h"
 
 #include <QApplication>
 
@@ -9,9 +8,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Campionix"));
-    // The task switcher and the desktop entry know the program by its icon and by campionix.desktop.
-    QApplication::setWindowIcon(campionix::Art::icon(QStringLiteral("app_icon")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("campionix"));
     QApplication::setQuitOnLastWindowClosed(false);
     campionix::app().setProgramFolder(QCoreApplication::applicationDirPath());
     campionix::startUp();

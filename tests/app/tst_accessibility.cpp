@@ -306,7 +306,7 @@ class TestAccessibility : public QObject {
         QVERIFY(menu->isVisible());
     }
 
-    // No key of a command is one a text box, a list box or a check box takes for itself.
+    // No key of a command is one a text box (one line or many), a list box or a check box takes for itself.
     void keysAreFreeInEveryBox() {
         QWidget w;
         auto* edit = new QLineEdit(u"testo"_s, &w);
@@ -315,19 +315,19 @@ class TestAccessibility : public QObject {
         auto* memo = new QPlainTextEdit(&w);
         auto* check = new QCheckBox(u"x"_s, &w);
         for (const auto& [name, key] : CommandKeys::all())
-            for (QWidget* box :
-                 {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo), static_cast<QWidget*>(check)}) {
+            for (QWidget* box : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo),
+                                 static_cast<QWidget*>(memo), static_cast<QWidget*>(check)}) {
                 QKeyEvent e(QEvent::ShortcutOverride, key[0].key(), key[0].keyboardModifiers());
                 e.ignore();
                 QApplication::sendEvent(box, &e);
                 QVERIFY2(!e.isAccepted(),
                          qPrintable(name + u' ' + QLatin1StringView(box->metaObject()->className())));
             }
-        // The many-line box keeps Ctrl+Home and Ctrl+End; the card keys use Alt.
-        QKeyEvent e(QEvent::ShortcutOverride, Qt::Key_Home, Qt::AltModifier);
-        e.ignore();
-        QApplication::sendEvent(memo, &e);
-        QVERIFY(!e.isAccepted());
+        // The test itself sees a key a box takes.
+        QKeyEvent taken(QEvent::ShortcutOverride, Qt::Key_Home, Qt::NoModifier);
+        taken.ignore();
+        QApplication::sendEvent(edit, &taken);
+        QVERIFY(taken.isAccepted());
     }
 
     // Each command button says its key beside its sentence; picture buttons never take the focus.

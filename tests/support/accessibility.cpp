@@ -82,6 +82,10 @@ AccessibilityWalk::~AccessibilityWalk() = default;
 
 void AccessibilityWalk::check(QWidget* window) {
     visited << window->objectName();
+    // The task switcher and the window's frame name it and show the program's icon.
+    if (window->windowTitle().trimmed().isEmpty())
+        offenders << window->objectName() + QStringLiteral(": no window title");
+    if (window->windowIcon().isNull()) offenders << window->objectName() + QStringLiteral(": no window icon");
     for (const QString& o : unnamedControls(window))
         offenders << window->objectName() + QStringLiteral(": ") + o;
 }

@@ -39,7 +39,8 @@ class AccessibilityWalk {
     // the window) and checks what they open. Buttons named in `skip` are not clicked.
     void visit(QWidget* window, bool clickCommands = false, const std::function<void()>& reshow = {},
                const QStringList& skip = {});
-    // Checks a secondary window now (the modal hook does this for every window it receives).
+    // Checks a window now (the modal hook does this for every window it receives): its
+    // controls, its title and its icon.
     void check(QWidget* window);
 
     QStringList offenders;
