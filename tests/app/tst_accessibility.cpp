@@ -3,6 +3,7 @@
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
 #include "app/windows.h"
+#include "reports/frmmenurapporti.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "storage/codepage.h"
@@ -82,7 +83,8 @@ class TestAccessibility : public QObject {
         QVERIFY2(walk.offenders.isEmpty(), qPrintable(walk.offenders.join(u'\n')));
         for (const QString& name :
              {u"frmPassword"_s, u"frmAvvio"_s, u"frmCambiaPassword"_s, u"frmParametri"_s, u"frmClienti"_s,
-              u"frmCodFisc"_s, u"frmPartitaIva"_s, u"frmCarta"_s, u"frmIban"_s})
+              u"frmCodFisc"_s, u"frmPartitaIva"_s, u"frmCarta"_s, u"frmIban"_s, u"frmMenuRapporti"_s,
+              u"frmRapporti"_s, u"frmNumerazione"_s, u"frmLogo"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
     }
 
@@ -300,10 +302,11 @@ class TestAccessibility : public QObject {
         QCOMPARE(env->takeMessages(),
                  QList<ShownMessage>{warning(
                      u"Attenzione: per salvare la scheda è necessario indicare il nome del cliente."_s)});
-        // The menu's pictures that do nothing yet ignore their keys too.
+        // Alt+R opens the annual archive chooser.
         QVERIFY(showAlone(menu));
         QTest::keyClick(menu, Qt::Key_R, Qt::AltModifier);
-        QVERIFY(menu->isVisible());
+        QVERIFY(windows().frmMenuRapporti->isVisible());
+        QVERIFY(!menu->isVisible());
     }
 
     // No key of a command is one a text box (one line or many), a list box or a check box takes for itself.
