@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace campionix {
 
 namespace {
@@ -48,32 +50,88 @@ constexpr QByteArrayView kRowStart = "<tr>";
 constexpr QByteArrayView kRowEnd = "</tr>";
 constexpr QByteArrayView kTail = "</table></body></html>";
 
+// Writes the cell content at `p` (room for 5 bytes per input byte) and returns the end.
+char* writeCellText(char* p, QByteArrayView bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = b + bytes.size();
+    while (b < end && *b <= 32)
+        ++b;
+    while (end > b && end[-1] <= 32)
+        --end;
+    for (; b < end; ++b) {
+        const unsigned char c = *b;
+        if (c > '>' && c != 127) { // the common case: nothing to clean or escape
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        switch (c) {
+        case '&':
+            std::memcpy(p, "&amp;", 5);
+            p += 5;
+            break;
+        case '<':
+            std::memcpy(p, "&lt;", 4);
+            p += 4;
+            break;
+        case '>':
+            std::memcpy(p, "&gt;", 4);
+            p += 4;
+            break;
+        default:
+            *p++ = c < 32 || c == 127 ? ' ' : static_cast<char>(c);
+            break;
+        }
+    }
+    return p;
+}
+
 } // namespace
 
-XlsWriter::XlsWriter(QIODevice& out, QStringView worksheet, std::span<const XlsColumn> columns) : m_out(out) {
-    m_buffer.reserve(kFlushSize + 64 * 1024);
-    m_buffer.append(kHead);
-    appendCellText(m_buffer, toCp1252(worksheet));
-    m_buffer.append(kAfterName);
-    m_buffer.append(kRowStart);
+XlsWriter::XlsWriter(QIODevice& out, QStringView worksheet, std::span<const XlsColumn> columns)
+    : m_out(out), m_buffer(kFlushSize * 2, Qt::Uninitialized) {
+    put(kHead);
+    putText(toCp1252(worksheet));
+    put(kAfterName);
+    put(kRowStart);
     for (const XlsColumn& c : columns) {
-        m_buffer.append(kHeaderCell);
-        m_buffer.append(QByteArray::number(c.width));
-        m_buffer.append('>');
-        appendCellText(m_buffer, toCp1252(c.title));
-        m_buffer.append(kCellEnd);
+        put(kHeaderCell);
+        put(QByteArray::number(c.width));
+        put(">");
+        putText(toCp1252(c.title));
+        put(kCellEnd);
     }
-    m_buffer.append(kRowEnd);
+    put(kRowEnd);
+}
+
+char* XlsWriter::room(qsizetype bytes) {
+    if (m_used + bytes > m_buffer.size()) {
+        flush();
+        if (bytes > m_buffer.size()) m_buffer.resize(bytes);
+    }
+    return m_buffer.data() + m_used;
+}
+
+void XlsWriter::put(QByteArrayView bytes) {
+    char* p = room(bytes.size());
+    std::memcpy(p, bytes.data(), static_cast<size_t>(bytes.size()));
+    m_used += bytes.size();
+}
+
+void XlsWriter::putText(QByteArrayView bytes) {
+    char* p = room(bytes.size() * 5);
+    m_used = writeCellText(p, bytes) - m_buffer.constData();
 }
 
 void XlsWriter::beginRow() {
-    m_buffer.append(kRowStart);
+    put(kRowStart);
 }
 
 void XlsWriter::cell(QByteArrayView cp1252) {
-    m_buffer.append(kDataCell);
-    appendCellText(m_buffer, cp1252);
-    m_buffer.append(kCellEnd);
+    char* p = room(kDataCell.size() + cp1252.size() * 5 + kCellEnd.size());
+    std::memcpy(p, kDataCell.data(), kDataCell.size());
+    p = writeCellText(p + kDataCell.size(), cp1252);
+    std::memcpy(p, kCellEnd.data(), kCellEnd.size());
+    m_used = p + kCellEnd.size() - m_buffer.constData();
 }
 
 void XlsWriter::cell(QStringView text) {
@@ -81,20 +139,20 @@ void XlsWriter::cell(QStringView text) {
 }
 
 void XlsWriter::endRow() {
-    m_buffer.append(kRowEnd);
-    flush(kFlushSize);
+    put(kRowEnd);
+    if (m_used >= kFlushSize) flush();
 }
 
 bool XlsWriter::finish() {
-    m_buffer.append(kTail);
-    flush(0);
+    put(kTail);
+    flush();
     return m_ok;
 }
 
-void XlsWriter::flush(qsizetype above) {
-    if (m_buffer.size() <= above) return;
-    if (m_ok && m_out.write(m_buffer) != m_buffer.size()) m_ok = false;
-    m_buffer.resize(0);
+void XlsWriter::flush() {
+    if (m_used == 0) return;
+    if (m_ok && m_out.write(m_buffer.constData(), m_used) != m_used) m_ok = false;
+    m_used = 0;
 }
 
 QByteArray XlsWriter::cellText(QByteArrayView cp1252) {
@@ -108,36 +166,9 @@ QByteArray XlsWriter::cellText(QStringView text) {
 }
 
 void appendCellText(QByteArray& out, QByteArrayView bytes) {
-    qsizetype start = 0;
-    qsizetype end = bytes.size();
-    while (start < end && static_cast<unsigned char>(bytes[start]) <= 32)
-        ++start;
-    while (end > start && static_cast<unsigned char>(bytes[end - 1]) <= 32)
-        --end;
-    qsizetype run = start; // first byte not yet copied
-    for (qsizetype i = start; i < end; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const char* entity = nullptr;
-        switch (b) {
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        default:
-            if (b < 32 || b == 127) entity = " ";
-            break;
-        }
-        if (!entity) continue;
-        out.append(bytes.sliced(run, i - run));
-        out.append(entity);
-        run = i + 1;
-    }
-    out.append(bytes.sliced(run, end - run));
+    const qsizetype before = out.size();
+    out.resize(before + bytes.size() * 5);
+    out.resize(writeCellText(out.data() + before, bytes) - out.constData());
 }
 
 bool saveXls(const QString& path, QStringView worksheet, std::span<const XlsColumn> columns, qint64 rows,

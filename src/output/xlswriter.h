@@ -46,10 +46,15 @@ class XlsWriter {
     static QByteArray cellText(QStringView text);
 
   private:
-    void flush(qsizetype above);
+    void flush();
+    // Room for `bytes` more bytes at the end of the buffer, flushing it first when full.
+    char* room(qsizetype bytes);
+    void put(QByteArrayView bytes);
+    void putText(QByteArrayView bytes);
 
     QIODevice& m_out;
-    QByteArray m_buffer;
+    QByteArray m_buffer; // fixed size; m_used bytes of it are waiting to be written
+    qsizetype m_used = 0;
     bool m_ok = true;
 };
 
