@@ -7,6 +7,8 @@
 #include "models/frmexpparametri.h"
 #include "models/frmparametri.h"
 #include "output/exportgrid.h"
+#include "reports/frmexprapporti.h"
+#include "reports/frmrapporti.h"
 #include "storage/records.h"
 #include "support/testenv.h"
 #include "ui/services.h"
@@ -87,6 +89,15 @@ QByteArray client(const QList<std::pair<QString, QString>>& fields) {
     TSchedaCliente r;
     for (const auto& [name, value] : fields)
         r.setText(name, value);
+    return r.bytes();
+}
+
+QByteArray report(const QString& number, const QString& cliente, int line, const QString& parametro) {
+    TSchedaRapporto r;
+    r.setText(u"NumRap", number);
+    r.setText(u"Cliente", cliente);
+    r.setText(u"Parametro%1"_s.arg(line, 2, 10, QChar(u'0')), parametro);
+    r.setText(u"Risultato%1"_s.arg(line, 2, 10, QChar(u'0')), u"< 0,5"_s);
     return r.bytes();
 }
 
@@ -369,6 +380,111 @@ class TstExportWindows : public QObject {
         click(w->cmdEsporta);
         QCOMPARE(env->takeMessages(), (QList<ShownMessage>{confirmation(kDomanda), plain(kFallita)}));
         QVERIFY(!QFile::exists(w->exportPath()));
+    }
+
+    void reportColumnsInTheirOrder() {
+        TSchedaRapporto r;
+        const QStringList heading = {u"NumRap"_s,     u"Data"_s,     u"Cliente"_s, u"ComuneRes"_s,
+                                     u"PartitaIva"_s, u"CodFisc"_s,  u"Analisi"_s, u"Campione"_s,
+                                     u"LuogoPrel"_s,  u"DataPrel"_s, u"Cura"_s,    u"Contenitore"_s,
+                                     u"DataInizio"_s, u"DataFine"_s};
+        QStringList expected;
+        for (const QString& f : heading) {
+            const QString value = f.left(2) + u"·"_s + f.right(2); // fits the ten-character dates
+            r.setText(f, value);
+            expected << latin1(value);
+        }
+        for (int n = 1; n <= 30; ++n) {
+            const QString nn = u"%1"_s.arg(n, 2, 10, QChar(u'0'));
+            r.setText(u"Parametro"_s + nn, u"P"_s + nn);
+            r.setText(u"Metodo"_s + nn, u"M"_s + nn);
+            r.setText(u"Risultato"_s + nn, u"R"_s + nn);
+            if (n <= 5) expected << u"P"_s + nn << u"R"_s + nn;
+        }
+        r.setText(u"Osservazioni", u"Conforme & valido"_s);
+        expected << u"Conforme &amp; valido"_s;
+        r.setText(u"Laboratorio", u"Lab"_s);
+        r.setText(u"Responsabile", u"Dott. Bianchi"_s);
+        r.setText(u"Consegnato", u"Sì"_s);
+        const QString archive = env->path(u"2021.rap"_s);
+        writeRecords(archive, {r.bytes(), report(u"1/2021"_s, u"Verdi"_s, 6, u"Nitrati"_s)});
+
+        auto w = std::make_unique<TfrmExpRapporti>(archive);
+        w->show();
+        QCOMPARE(w->objectName(), u"frmExpRapporti"_s);
+        QCOMPARE(w->windowTitle(), u" Esporta archivio rapporti di prova in Microsoft Excel"_s);
+        QCOMPARE(w->grdRecords->model()->columnCount(), 26);
+        QCOMPARE(w->grdRecords->model()->headerData(2, Qt::Horizontal).toString(), u"Data"_s);
+        click(w->cmdEsporta);
+
+        const Sheet s = readSheet(env->path(u"Rapporti_di_Prova.xls"_s));
+        QCOMPARE(s.name, u"Rapporti di Prova"_s);
+        QList<std::pair<QString, int>> header = {{u"Rapporto n."_s, 200},
+                                                 {u"Data emissione"_s, 180},
+                                                 {u"Committente"_s, 250},
+                                                 {u"Comune di residenza"_s, 250},
+                                                 {u"Partita IVA"_s, 180},
+                                                 {u"Codice fiscale"_s, 200},
+                                                 {u"Tipo analisi"_s, 250},
+                                                 {u"Campione analizzato"_s, 300},
+                                                 {u"Luogo prelievo"_s, 250},
+                                                 {u"Data prelievo"_s, 180},
+                                                 {u"Campionamento a cura di"_s, 250},
+                                                 {u"Contenitore utilizzato"_s, 250},
+                                                 {u"Inizio analisi"_s, 180},
+                                                 {u"Fine analisi"_s, 180}};
+        for (int n = 1; n <= 5; ++n)
+            header << std::pair{u"Parametro %1"_s.arg(n), 250} << std::pair{u"Risultato %1"_s.arg(n), 200};
+        header << std::pair{u"Osservazioni"_s, 400};
+        QCOMPARE(s.header, header);
+        QCOMPARE(s.rows.size(), 2);
+        QCOMPARE(s.rows[0], expected);
+        // Results only from line 6 on: empty parameter and result cells.
+        QStringList second(25, QString());
+        second[0] = u"1/2021"_s;
+        second[2] = u"Verdi"_s;
+        QCOMPARE(s.rows[1], second);
+    }
+
+    // Through the report card: the open year's archive, in archive order; another year replaces the file.
+    void reportCardExportsTheOpenYear() {
+        startUp();
+        TfrmRapporti* card = windows().frmRapporti;
+        writeRecords(env->path(u"2021.rap"_s), {report(u"7/2021"_s, u"Rossi"_s, 1, u"pH"_s),
+                                                report(u"2/2021"_s, u"Bianchi"_s, 1, u"pH"_s)});
+        writeRecords(env->path(u"2022.rap"_s), {report(u"1/2022"_s, u"Neri"_s, 1, u"Durezza"_s)});
+        env->onModal = [&](QDialog* d) {
+            d->show();
+            if (auto* w = qobject_cast<ExportWindow*>(d)) w->cmdEsporta->click();
+            return 0;
+        };
+        auto exportYear = [&](const QString& year) {
+            card->lblFile->setText(u"  "_s + env->path(year + u".rap"_s) + u" "_s);
+            QVERIFY(card->cmdEsporta->isEnabled());
+            card->cmdEsporta->click();
+        };
+        const QString file = env->path(u"Rapporti_di_Prova.xls"_s);
+        exportYear(u"2021"_s);
+        Sheet s = readSheet(file);
+        QCOMPARE(s.rows.size(), 2);
+        QCOMPARE(s.rows[0].mid(0, 3), (QStringList{u"7/2021"_s, QString(), u"Rossi"_s}));
+        QCOMPARE(s.rows[1].mid(0, 3), (QStringList{u"2/2021"_s, QString(), u"Bianchi"_s}));
+        QCOMPARE(s.rows[1][14], u"pH"_s);
+        QCOMPARE(s.rows[1][15], u"&lt; 0,5"_s);
+
+        exportYear(u"2022"_s);
+        s = readSheet(file);
+        QCOMPARE(s.rows.size(), 1);
+        QCOMPARE(s.rows[0][0], u"1/2022"_s);
+
+        // A year without an archive yet: the archive is created and the file gets ten empty rows.
+        exportYear(u"2023"_s);
+        QVERIFY(QFileInfo(env->path(u"2023.rap"_s)).isFile());
+        s = readSheet(file);
+        QCOMPARE(s.rows.size(), 10);
+        QCOMPARE(s.rows[0], QStringList(25, QString()));
+        QCOMPARE(env->modalNames, (QStringList(3, u"frmExpRapporti"_s)));
+        shutDown();
     }
 
     // Each card's export button opens its window, owned by the card.
