@@ -2,6 +2,7 @@
 
 #include "checks/checkwindows.h"
 #include "clients/clientfields.h"
+#include "clients/frmexpclienti.h"
 #include "storage/codepage.h"
 #include "ui/appcontext.h"
 #include "ui/aids.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -384,6 +386,7 @@ void TfrmClienti::wireCommands() {
         {cmdNuovo, &TfrmClienti::cmdNuovoClick},
         {cmdDuplica, &TfrmClienti::cmdDuplicaClick},
         {cmdSalva, &TfrmClienti::cmdSalvaClick},
+        {cmdEsporta, &TfrmClienti::cmdEsportaClick},
         {cmdEsci, &TfrmClienti::cmdEsciClick},
         {cmdPrimo, &TfrmClienti::cmdPrimoClick},
         {cmdIndietro, &TfrmClienti::cmdIndietroClick},
@@ -401,7 +404,7 @@ void TfrmClienti::wireCommands() {
 
     // Commands whose windows are not part of the program yet stay visible but disabled.
     for (PictureButton* b :
-         {cmdFile, cmdTrova, cmdAnteprima, cmdStampa, cmdPDF, cmdRicontatta, cmdEsporta, cmdGuida})
+         {cmdFile, cmdTrova, cmdAnteprima, cmdStampa, cmdPDF, cmdRicontatta, cmdGuida})
         b->setEnabled(false);
 }
 
@@ -482,6 +485,11 @@ void TfrmClienti::cmdAvantiClick() {
 }
 void TfrmClienti::cmdUltimoClick() {
     m_archive->last();
+}
+void TfrmClienti::cmdEsportaClick() {
+    QPointer<TfrmExpClienti> window = new TfrmExpClienti(this);
+    runModal(window);
+    delete window.data();
 }
 void TfrmClienti::cmdEsciClick() {
     close();

@@ -1,5 +1,6 @@
 #include "models/frmparametri.h"
 
+#include "models/frmexpparametri.h"
 #include "storage/codepage.h"
 #include "ui/appcontext.h"
 #include "ui/aids.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -109,7 +111,8 @@ const Command kCommands[] = {
     {&TfrmParametri::cmdUltimo, "cmdUltimo", "nav_ultimo", u"Visualizza l'ultima scheda in archivio.", 3,
      &TfrmParametri::cmdUltimoClick},
     {&TfrmParametri::cmdEsporta, "cmdEsporta", "cmd_esporta",
-     u"Esporta l'archivio in un file di Microsoft Excel.", 4, nullptr},
+     u"Esporta l'archivio in un file di Microsoft Excel.", 4,
+     &TfrmParametri::cmdEsportaClick},
     {&TfrmParametri::cmdGuida, "cmdGuida", "cmd_guida", u"Visualizza la guida in linea.", 5, nullptr},
     {&TfrmParametri::cmdEsci, "cmdEsci", "cmd_esci", u"Esci da questa schermata di lavoro.", 5,
      &TfrmParametri::cmdEsciClick},
@@ -470,6 +473,12 @@ void TfrmParametri::showEvent(QShowEvent* e) {
 void TfrmParametri::closeEvent(QCloseEvent* e) {
     e->accept();
     guarded(this, [this] { FormClose(); });
+}
+
+void TfrmParametri::cmdEsportaClick() {
+    QPointer<TfrmExpParametri> window = new TfrmExpParametri(this);
+    runModal(window);
+    delete window.data();
 }
 
 void TfrmParametri::cmdEsciClick() {

@@ -88,6 +88,7 @@ class TfrmParametri : public QWidget {
     void cmdIndietroClick();
     void cmdAvantiClick();
     void cmdUltimoClick();
+    void cmdEsportaClick();
     void cmdEsciClick();
 
     // The box of `column` (index into kModelLineColumns) on `line` (1-30).

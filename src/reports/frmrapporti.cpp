@@ -2,6 +2,7 @@
 
 #include "checks/checkwindows.h"
 #include "reports/frmcalendario.h"
+#include "reports/frmexprapporti.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
 #include "reports/numbering.h"
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -159,7 +161,8 @@ const ReportCommand kCommands[] = {
     {&TfrmRapporti::cmdUltimo, "cmdUltimo", "nav_ultimo",
      u"Visualizza l'ultimo rapporto di prova in archivio.", 3, &TfrmRapporti::cmdUltimoClick},
     {&TfrmRapporti::cmdEsporta, "cmdEsporta", "cmd_esporta",
-     u"Esporta i rapporti di prova in archivio in un file di Microsoft Excel.", 4, nullptr},
+     u"Esporta i rapporti di prova in archivio in un file di Microsoft Excel.", 4,
+     &TfrmRapporti::cmdEsportaClick},
     {&TfrmRapporti::cmdNumerazione, "cmdNumerazione", "cmd_numerazione",
      u"Imposta il numero iniziale per la numerazione dei rapporti di prova.", 4,
      &TfrmRapporti::cmdNumerazioneClick},
@@ -913,9 +916,13 @@ void TfrmRapporti::cmdNumerazioneClick() {
     runModal(&window);
 }
 
-void TfrmRapporti::cmdGuidaClick() {
-    showHelp(this, QStringLiteral("Applicazione Rapporti di prova."));
+void TfrmRapporti::cmdEsportaClick() {
+    QPointer<TfrmExpRapporti> window = new TfrmExpRapporti(archivePath(), this);
+    runModal(window);
+    delete window.data();
 }
+
+void TfrmRapporti::cmdGuidaClick() { showHelp(this, QStringLiteral("Applicazione Rapporti di prova.")); }
 
 void TfrmRapporti::cmdEsciClick() {
     close();

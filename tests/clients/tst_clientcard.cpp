@@ -111,7 +111,7 @@ void TestClientCard::windowFromTable() {
     const QStringList later = {QStringLiteral("cmdFile"),      QStringLiteral("cmdTrova"),
                                QStringLiteral("cmdAnteprima"), QStringLiteral("cmdStampa"),
                                QStringLiteral("cmdPDF"),       QStringLiteral("cmdRicontatta"),
-                               QStringLiteral("cmdEsporta"),   QStringLiteral("cmdGuida")};
+                               QStringLiteral("cmdGuida")};
     for (const ClientCommand& cmd : kClientCommands) {
         auto* b = c.get<PictureButton>(tableText(cmd.name));
         QVERIFY(b && b->isVisible());
