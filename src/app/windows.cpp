@@ -9,7 +9,9 @@
 #include "reports/frmrapporti.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
+#include "ui/widgets.h"
 
+#include <QApplication>
 #include <QScreen>
 
 namespace campionix {
@@ -21,6 +23,10 @@ MainWindows& windows() {
 
 void startUp() {
     Formats::apply();
+    // The task switcher and the desktop entry know the program by its icon and by campionix.desktop;
+    // a secondary window without an icon of its own shows the program's.
+    QApplication::setWindowIcon(Art::icon(QStringLiteral("app_icon")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("campionix"));
     MainWindows& w = windows();
     app().setWindowSwitcher([](QWidget* current, const QString& name) {
         for (QWidget* next : windows().all())

@@ -105,6 +105,7 @@ class TfrmClienti : public QWidget {
     void cmdIndietroClick();
     void cmdAvantiClick();
     void cmdUltimoClick();
+    void cmdEsportaClick();
     void cmdEsciClick();
     void cmdFileClick();
     void cmdGuidaClick();

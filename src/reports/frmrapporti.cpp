@@ -3,6 +3,7 @@
 #include "checks/checkwindows.h"
 #include "output/frmallegacartella.h"
 #include "reports/frmcalendario.h"
+#include "reports/frmexprapporti.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
 #include "reports/numbering.h"
@@ -13,6 +14,7 @@
 #include "ui/aids.h"
 #include "ui/appcontext.h"
 #include "ui/cardarchive.h"
+#include "ui/commandkeys.h"
 #include "ui/formats.h"
 #include "ui/messages.h"
 #include "ui/recordmapping.h"
@@ -26,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -159,7 +162,8 @@ const ReportCommand kCommands[] = {
     {&TfrmRapporti::cmdUltimo, "cmdUltimo", "nav_ultimo",
      u"Visualizza l'ultimo rapporto di prova in archivio.", 3, &TfrmRapporti::cmdUltimoClick},
     {&TfrmRapporti::cmdEsporta, "cmdEsporta", "cmd_esporta",
-     u"Esporta i rapporti di prova in archivio in un file di Microsoft Excel.", 4, nullptr},
+     u"Esporta i rapporti di prova in archivio in un file di Microsoft Excel.", 4,
+     &TfrmRapporti::cmdEsportaClick},
     {&TfrmRapporti::cmdNumerazione, "cmdNumerazione", "cmd_numerazione",
      u"Imposta il numero iniziale per la numerazione dei rapporti di prova.", 4,
      &TfrmRapporti::cmdNumerazioneClick},
@@ -623,7 +627,11 @@ void TfrmRapporti::wireFields() {
         QWidget* control = findChild<QWidget*>(controlName(f));
         tabOrder << control;
         auto* edit = qobject_cast<QLineEdit*>(control);
-        if (!edit) continue;
+        if (!edit) {
+            control->setAccessibleName(tableText(f.caption));
+            continue;
+        }
+        edit->setAccessibleName(Aids::spokenCaption(tableText(f.caption)));
         Aids::focusBackground(edit, f.whiteRest ? QColor(Qt::white) : kAliceBlue, kYellow, kSkyBlue);
         if (!f.enterNext.empty())
             Aids::enterMovesTo(edit, findChild<QWidget*>(QStringLiteral("txt") + tableText(f.enterNext)));
@@ -645,7 +653,18 @@ void TfrmRapporti::wireFields() {
         case ReportAid::None:
             break;
         }
+        // After the other aids: what the box shows is what the archive keeps.
+        if (f.aid != ReportAid::Date) Aids::storableOnly(edit, panInfo);
     }
+    for (int line = 1; line <= kReportLines; ++line)
+        for (size_t c = 0; c < kReportLineColumns.size(); ++c) {
+            QLineEdit* e = lineBox(line, static_cast<int>(c));
+            e->setAccessibleName(tableText(kReportLineColumns[c].spoken) + QStringLiteral(", riga ") +
+                                 QString::number(line));
+            Aids::storableOnly(e, panInfo);
+        }
+    txtOsservazioni->setAccessibleName(QStringLiteral("Osservazioni"));
+    Aids::storableOnly(txtOsservazioni, panInfo);
     tabOrder << btnRisultati_A;
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
@@ -690,10 +709,19 @@ void TfrmRapporti::wireCommands() {
     impCliente->setEnabled(false);
 
     m_status = new StatusHover(this, panInfo);
-    for (const ReportCommand& c : kCommands)
+    for (const ReportCommand& c : kCommands) {
         m_status->add(this->*c.button, QString::fromUtf16(c.sentence));
-    for (const ReportFieldButton& b : kReportFieldButtons)
-        m_status->add(findChild<QWidget*>(tableText(b.name)), tableText(b.sentence));
+        CommandKeys::setUp(this->*c.button, {}, QString::fromUtf16(c.sentence));
+    }
+    for (const ReportFieldButton& b : kReportFieldButtons) {
+        auto* button = findChild<QAbstractButton*>(tableText(b.name));
+        m_status->add(button, tableText(b.sentence));
+        CommandKeys::setUp(button, {}, tableText(b.sentence));
+    }
+    CommandKeys::setUp(btnLogo, QStringLiteral("Logo"),
+                       QStringLiteral("Carica il logo da inserire nelle stampe dei rapporti di prova."));
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAccessibleName(b->text().remove(u'<').remove(u'>').trimmed());
     for (const ReportField& f : kReportFields)
         if (f.aid == ReportAid::Date) m_status->add(field(tableText(f.name)), tableText(kDateSentence));
     m_status->add(btnLogo, QStringLiteral("Carica il logo da inserire nelle stampe dei rapporti di prova."));
@@ -893,9 +921,13 @@ void TfrmRapporti::cmdFileClick() {
     openAttachments(this, QStringLiteral("rapporti"));
 }
 
-void TfrmRapporti::cmdGuidaClick() {
-    showHelp(this, QStringLiteral("Applicazione Rapporti di prova."));
+void TfrmRapporti::cmdEsportaClick() {
+    QPointer<TfrmExpRapporti> window = new TfrmExpRapporti(archivePath(), this);
+    runModal(window);
+    delete window.data();
 }
+
+void TfrmRapporti::cmdGuidaClick() { showHelp(this, QStringLiteral("Applicazione Rapporti di prova.")); }
 
 void TfrmRapporti::cmdEsciClick() {
     close();

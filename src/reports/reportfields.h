@@ -187,16 +187,17 @@ struct ReportLineColumn {
     std::string_view field;
     std::string_view title; // tit<title>_A / _B above the column
     std::u16string_view heading;
+    std::u16string_view spoken; // accessible name, with the line number after it
     int stretch;
     bool centred;
 };
 
 inline constexpr std::array<ReportLineColumn, 5> kReportLineColumns = {{
-    {"Parametro", "Parametro", u"PARAMETRO", 34, false},
-    {"Metodo", "Metodo", u"METODO DI PROVA", 40, false},
-    {"UM", "UM", u"U.M.", 11, true},
-    {"Risultato", "Risultato", u"RISULTATO", 12, true},
-    {"Limite", "Limite", u"LIMITE", 12, true},
+    {"Parametro", "Parametro", u"PARAMETRO", u"Parametro", 34, false},
+    {"Metodo", "Metodo", u"METODO DI PROVA", u"Metodo di prova", 40, false},
+    {"UM", "UM", u"U.M.", u"Unità di misura", 11, true},
+    {"Risultato", "Risultato", u"RISULTATO", u"Risultato", 12, true},
+    {"Limite", "Limite", u"LIMITE", u"Limite", 12, true},
 }};
 
 inline constexpr int kReportLines = 30;

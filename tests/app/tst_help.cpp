@@ -5,7 +5,10 @@
 #include "app/helptexts.h"
 #include "app/helpwindows.h"
 #include "clients/frmclienti.h"
+#include "clients/frmexpclienti.h"
+#include "models/frmexpparametri.h"
 #include "models/frmparametri.h"
+#include "reports/frmexprapporti.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmrapporti.h"
 #include "support/testenv.h"
@@ -175,6 +178,25 @@ class TestHelp : public QObject {
             QCOMPARE(shown[0].text, asShown(HelpTexts::topic(title).text()));
         }
         QVERIFY(env.messages.isEmpty());
+    }
+
+    // The three export windows show their own topics.
+    void exportWindows() {
+        TestEnv env;
+        TfrmExpClienti clients;
+        TfrmExpParametri models;
+        TfrmExpRapporti reports(env.path(u"2025.rap"_s));
+        const QList<std::pair<PictureButton*, QString>> buttons = {
+            {clients.cmdGuida, HelpTexts::clientExportTitle()},
+            {models.cmdGuida, HelpTexts::modelExportTitle()},
+            {reports.cmdGuida, HelpTexts::reportExportTitle()},
+        };
+        for (const auto& [button, title] : buttons) {
+            const QList<Shown> shown = helpShown(env, [b = button] { QTest::mouseClick(b, Qt::LeftButton); });
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].title, title);
+            QCOMPARE(shown[0].text, asShown(HelpTexts::topic(title).text()));
+        }
     }
 
     // The report card and the archive chooser show the same topic.

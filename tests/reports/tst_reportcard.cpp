@@ -8,6 +8,7 @@
 #include "reports/reportfields.h"
 #include "storage/codepage.h"
 #include "storage/records.h"
+#include "support/accessibility.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
 #include "ui/widgets.h"
@@ -433,6 +434,16 @@ class TstReportCard : public QObject {
         QVERIFY(frm->txtDataInizio->styleSheet().contains(QStringLiteral("#ffff00")));
         QVERIFY(frm->txtCampione->styleSheet().contains(QStringLiteral("#ffffff")));
         QVERIFY(frm->txtCampione->styleSheet().contains(QStringLiteral("#87ceeb")));
+    }
+
+    void limitsShowWhatIsStored() {
+        click(frm->btnRisultati_A);
+        typeCharacters(frm->txtLimite(1), QStringLiteral("≤ 50"));
+        QCOMPARE(frm->txtLimite(1)->text(), QStringLiteral("? 50"));
+        QCOMPARE(frm->panInfo->text(),
+                 QStringLiteral("Il carattere ≤ non può essere archiviato ed è stato sostituito con ?."));
+        QCOMPARE(frm->txtLimite(1)->accessibleName(), QStringLiteral("Limite, riga 1"));
+        QCOMPARE(frm->txtCliente->accessibleName(), QStringLiteral("Committente"));
     }
 
     void dateFieldsOpenThePicker() {
