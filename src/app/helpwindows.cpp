@@ -247,7 +247,7 @@ void TfrmInfo::lnkWebClick() {
 TfrmSplash::TfrmSplash(QWidget* owner) : QDialog(owner, kFixedDialog) {
     Formats::apply();
     setObjectName(u"frmSplash"_s);
-    setWindowTitle(u" Crediti"_s);
+    setWindowTitle(u" Riconoscimenti"_s);
     QVBoxLayout* column = frame(this, Qt::white, QColor(0x35, 0x25, 0x25), btnChiudi);
     QWidget* panel = column->parentWidget();
 

@@ -19,7 +19,7 @@ struct CommandKey {
 // Card commands, then the main menu. Navigation uses Alt with the paging keys,
 // which no box of the program takes (a text box keeps Home and End, Ctrl+Home
 // and Ctrl+End; a list keeps PgUp and PgDown).
-const std::array<CommandKey, 26> kKeys = {{
+const std::array<CommandKey, 27> kKeys = {{
     {u"cmdNuovo", Qt::CTRL | Qt::Key_N},
     {u"cmdDuplica", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
     {u"cmdFile", Qt::CTRL | Qt::SHIFT | Qt::Key_F},
@@ -44,6 +44,7 @@ const std::array<CommandKey, 26> kKeys = {{
     {u"btnRapporti", Qt::ALT | Qt::Key_R},
     {u"imgGuida", QKeyCombination(Qt::Key_F1)},
     {u"imgInfo", Qt::ALT | Qt::Key_I},
+    {u"imgCopyright", Qt::ALT | Qt::Key_K},
     {u"imgSito", Qt::ALT | Qt::Key_W},
     {u"imgEsci", Qt::CTRL | Qt::Key_Q},
 }};

@@ -199,6 +199,20 @@ class TestHelp : public QObject {
         }
     }
 
+    // From the keyboard the menu opens help, information and credits too.
+    void menuKeys() {
+        TestEnv env;
+        TfrmAvvio menu;
+        menu.setWindowState(Qt::WindowNoState);
+        menu.show();
+        menu.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
+        QTest::keyClick(&menu, Qt::Key_I, Qt::AltModifier);
+        QTest::keyClick(&menu, Qt::Key_F1);
+        QTest::keyClick(&menu, Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(env.modalNames, (QStringList{u"frmInfo"_s, u"frmGuida"_s, u"frmSplash"_s}));
+    }
+
     // The report card and the archive chooser show the same topic.
     void reportCardAndChooserAlike() {
         TestEnv env;
