@@ -70,6 +70,8 @@ void save(QWidget* w, const QString& name) {
         picture = QGuiApplication::primaryScreen()->grabWindow(0);
     }
     if (!picture.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    // Each secondary window is seen alone over the main windows.
+    if (g_screen && w->isWindow() && w->windowType() == Qt::Dialog) w->hide();
 }
 
 void mainWindow(QWidget* w, const QString& name) {
