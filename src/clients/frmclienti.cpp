@@ -2,9 +2,10 @@
 
 #include "checks/checkwindows.h"
 #include "clients/clientfields.h"
+#include "clients/clientlists.h"
 #include "storage/codepage.h"
-#include "ui/appcontext.h"
 #include "ui/aids.h"
+#include "ui/appcontext.h"
 #include "ui/cardarchive.h"
 #include "ui/messages.h"
 #include "ui/recordmapping.h"
@@ -368,6 +369,8 @@ void TfrmClienti::wireCommands() {
         {cmdNuovo, &TfrmClienti::cmdNuovoClick},
         {cmdDuplica, &TfrmClienti::cmdDuplicaClick},
         {cmdSalva, &TfrmClienti::cmdSalvaClick},
+        {cmdTrova, &TfrmClienti::cmdTrovaClick},
+        {cmdRicontatta, &TfrmClienti::cmdRicontattaClick},
         {cmdEsci, &TfrmClienti::cmdEsciClick},
         {cmdPrimo, &TfrmClienti::cmdPrimoClick},
         {cmdIndietro, &TfrmClienti::cmdIndietroClick},
@@ -384,8 +387,7 @@ void TfrmClienti::wireCommands() {
                 [this, h = handler] { guarded(this, [this, h] { (this->*h)(); }); });
 
     // Commands whose windows are not part of the program yet stay visible but disabled.
-    for (PictureButton* b :
-         {cmdFile, cmdTrova, cmdAnteprima, cmdStampa, cmdPDF, cmdRicontatta, cmdEsporta, cmdGuida})
+    for (PictureButton* b : {cmdFile, cmdAnteprima, cmdStampa, cmdPDF, cmdEsporta, cmdGuida})
         b->setEnabled(false);
 }
 
@@ -450,9 +452,18 @@ void TfrmClienti::cmdDuplicaClick() {
 }
 
 void TfrmClienti::cmdSalvaClick() {
-    if (requireText(this, txtCliente,
-                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
+    if (requireText(
+            this, txtCliente,
+            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
         m_archive->store();
+}
+
+void TfrmClienti::cmdTrovaClick() {
+    openClientSearch(this, QStringLiteral("clienti"));
+}
+
+void TfrmClienti::cmdRicontattaClick() {
+    openRecontactList(this);
 }
 
 void TfrmClienti::cmdPrimoClick() {

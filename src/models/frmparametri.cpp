@@ -1,8 +1,9 @@
 #include "models/frmparametri.h"
 
+#include "models/frmtrovaparametri.h"
 #include "storage/codepage.h"
-#include "ui/appcontext.h"
 #include "ui/aids.h"
+#include "ui/appcontext.h"
 #include "ui/cardarchive.h"
 #include "ui/formats.h"
 #include "ui/recordmapping.h"
@@ -94,7 +95,8 @@ const Command kCommands[] = {
      &TfrmParametri::cmdDuplicaClick},
     {&TfrmParametri::cmdSalva, "cmdSalva", "cmd_salva", u"Salva la scheda corrente in archivio.", 0,
      &TfrmParametri::cmdSalvaClick},
-    {&TfrmParametri::cmdTrova, "cmdTrova", "cmd_trova", u"Trova una scheda in archivio.", 0, nullptr},
+    {&TfrmParametri::cmdTrova, "cmdTrova", "cmd_trova", u"Trova una scheda in archivio.", 0,
+     &TfrmParametri::cmdTrovaClick},
     {&TfrmParametri::cmdFile, "cmdFile", "cmd_file", u"Allega file alla scheda corrente.", 1, nullptr},
     {&TfrmParametri::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
      u"Visualizza l'anteprima di stampa della scheda corrente.", 2, nullptr},
@@ -474,14 +476,20 @@ void TfrmParametri::cmdNuovoClick() {
 
 void TfrmParametri::cmdSalvaClick() {
     if (requireText(this, txtAnalisi,
-                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi.")) &&
-        requireText(this, txtCampione,
-                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione.")))
+                    QStringLiteral(
+                        "Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi.")) &&
+        requireText(
+            this, txtCampione,
+            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione.")))
         m_archive->store();
 }
 
 void TfrmParametri::cmdDuplicaClick() {
     m_archive->duplicate([this] { clearAttachments(); }, txtAnalisi);
+}
+
+void TfrmParametri::cmdTrovaClick() {
+    openModelSearch(this);
 }
 
 void TfrmParametri::cmdPrimoClick() {
