@@ -4,8 +4,8 @@
 #include "clients/clientfields.h"
 #include "clients/clientlists.h"
 #include "storage/codepage.h"
-#include "ui/aids.h"
 #include "ui/appcontext.h"
+#include "ui/aids.h"
 #include "ui/cardarchive.h"
 #include "ui/messages.h"
 #include "ui/recordmapping.h"
@@ -452,9 +452,8 @@ void TfrmClienti::cmdDuplicaClick() {
 }
 
 void TfrmClienti::cmdSalvaClick() {
-    if (requireText(
-            this, txtCliente,
-            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
+    if (requireText(this, txtCliente,
+                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
         m_archive->store();
 }
 

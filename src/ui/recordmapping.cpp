@@ -18,11 +18,11 @@ namespace {
 
 // The controls of a window by name, gathered in one walk of its children.
 class Controls {
-  public:
+public:
     explicit Controls(QWidget* window) {
         const auto all = window->findChildren<QWidget*>();
-        // A secondary window owned by this one (a search list) may have boxes of the same
-        // names; only the controls of this window itself count.
+        // A secondary window owned by this one (a search list) may have boxes of the
+        // same names; only the controls of this window itself count.
         for (QWidget* w : all)
             if (!w->objectName().isEmpty() && w->window() == window->window())
                 m_byName.insert(w->objectName(), w);
@@ -33,7 +33,7 @@ class Controls {
         throw std::logic_error("no control for record field " + fieldName.toStdString());
     }
 
-  private:
+private:
     QHash<QString, QWidget*> m_byName;
 };
 
@@ -44,19 +44,13 @@ void showRecord(QWidget* window, const Record& record) {
     for (const FieldDef& f : record.layout().fields) {
         QWidget* w = controls.of(f.name());
         const QString value = record.text(f);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->setText(value);
-        else if (auto* c = qobject_cast<QComboBox*>(w))
-            c->setEditText(value);
-        else if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(value);
-        else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-            m->setPlainText(value);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(value);
+        else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(value);
+        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(value);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(value);
         else if (auto* k = qobject_cast<QCheckBox*>(w)) {
-            if (value == kSi)
-                k->setChecked(true);
-            else if (value == kNo)
-                k->setChecked(false);
+            if (value == kSi) k->setChecked(true);
+            else if (value == kNo) k->setChecked(false);
         }
     }
 }
@@ -66,16 +60,11 @@ void collectRecord(QWidget* window, Record& record) {
     for (const FieldDef& f : record.layout().fields) {
         QWidget* w = controls.of(f.name());
         QString value;
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            value = e->text();
-        else if (auto* c = qobject_cast<QComboBox*>(w))
-            value = c->currentText();
-        else if (auto* l = qobject_cast<QLabel*>(w))
-            value = l->text();
-        else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-            value = m->toPlainText();
-        else if (auto* k = qobject_cast<QCheckBox*>(w))
-            value = k->isChecked() ? kSi : kNo;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) value = e->text();
+        else if (auto* c = qobject_cast<QComboBox*>(w)) value = c->currentText();
+        else if (auto* l = qobject_cast<QLabel*>(w)) value = l->text();
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) value = m->toPlainText();
+        else if (auto* k = qobject_cast<QCheckBox*>(w)) value = k->isChecked() ? kSi : kNo;
         record.setText(f, value);
     }
 }
