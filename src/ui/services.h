@@ -16,7 +16,7 @@ void setModalHook(std::function<int(QDialog*)> hook);
 
 // The operating system's "open" action on a document, a web address or a mail link.
 class TMisc {
-public:
+  public:
     // Enclosing double quotes are dropped; the target is handed to the desktop
     // services directly, never through a shell. Failures are not reported.
     static void Open(const QString& target);
@@ -27,7 +27,7 @@ public:
 // Bitmap (*.bmp)"); the first entry is selected. Returns the chosen path, or an empty text when the
 // user cancels. Tests answer through the hook (title, filter) instead of a dialog.
 class FileChooser {
-public:
+  public:
     static QString open(QWidget* parent, const QString& title, const QString& filter);
     static void setHook(std::function<QString(const QString& title, const QString& filter)> hook);
 };
@@ -37,8 +37,11 @@ public:
 void showHelp(QWidget* parent, const QString& topicTitle);
 void setHelpHandler(std::function<void(QWidget*, const QString&)> handler);
 
-// Runs a user action; anything it throws is shown as an error box with the
-// failure's text instead of ending the program.
+// The application's general error message: "Si è verificato un errore: " and the cause.
+QString generalErrorMessage(const QString& cause);
+
+// Runs a user action; anything it throws is shown as the general error message
+// in an error box instead of ending the program (the window stays open).
 void guarded(QWidget* parent, const std::function<void()>& action);
 
 } // namespace campionix
