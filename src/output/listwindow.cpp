@@ -1,5 +1,6 @@
 #include "output/listwindow.h"
 
+#include "output/listprint.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/scanner.h"
@@ -211,14 +212,12 @@ QWidget* ListWindow::buildListPanel(QWidget* parent, bool withCount) {
     buttons->addWidget(btnChiudi);
     column->addLayout(buttons);
 
-    // Printing the list needs the page engine's list template; until then the command stays disabled.
-    btnStampa->setEnabled(false);
-
     Aids::enterMovesTo(txtTrova, btnTrova);
     // Enter on a line picks it, as a double click does.
     Aids::onEnter(lstRecords, [this] { lstRecordsDblClick(); });
     connect(btnTrova, &QPushButton::clicked, this, [this] { btnTrovaClick(); });
     connect(btnChiudi, &QPushButton::clicked, this, [this] { btnChiudiClick(); });
+    connect(btnStampa, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnStampaClick(); }); });
     connect(lstRecords, &QListView::doubleClicked, this, [this] { lstRecordsDblClick(); });
     return panContainer;
 }
@@ -344,6 +343,10 @@ void ListWindow::lstRecordsDblClick() {
         }
     }
     accept();
+}
+
+void ListWindow::btnStampaClick() {
+    printList(this, m_listTitle, m_model->lines());
 }
 
 void ListWindow::btnChiudiClick() {

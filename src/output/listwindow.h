@@ -79,6 +79,7 @@ class ListWindow : public QDialog {
 
     void btnTrovaClick();
     void lstRecordsDblClick();
+    void btnStampaClick();
     void btnChiudiClick();
 
     static QString emptyListMessage();

@@ -48,6 +48,10 @@ class TfrmRapporti : public QWidget {
     void cmdAvantiClick();
     void cmdUltimoClick();
     void cmdNumerazioneClick();
+    void cmdTrovaClick();
+    void cmdImportaClick();
+    void cmdNonConsegnatiClick();
+    void impClienteClick();
     void cmdGuidaClick();
     void cmdEsciClick();
     void btnLogoClick();

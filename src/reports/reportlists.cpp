@@ -1,5 +1,7 @@
 #include "reports/reportlists.h"
 
+#include "reports/frmrapporti.h"
+
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/records.h"
@@ -58,12 +60,11 @@ QString reportArchiveOf(QWidget* reportCard) {
 // A whole report into the report card: every field into its control by the
 // card's mapping, and the position.
 static void showReport(QWidget* reportCard, const ListWindow::Found& found) {
-    if (!reportCard) return;
+    auto* card = qobject_cast<TfrmRapporti*>(reportCard);
+    if (!card) return;
     TSchedaRapporto report;
     report.setBytes(found.record);
-    showRecord(reportCard, report);
-    if (auto* l = qobject_cast<QLabel*>(controlOf(reportCard, QStringLiteral("lblPosizione"))))
-        l->setText(QString::number(found.position));
+    card->showRecord(report, found.position);
 }
 
 // ---- Model import ----
