@@ -2,8 +2,11 @@
 // texts, the quick find, the sorted list and the pick.
 #include "models/frmparametri.h"
 #include "models/frmtrovaparametri.h"
+#include "output/listprint.h"
+#include "output/printing.h"
 #include "storage/records.h"
 #include "support/testenv.h"
+#include "ui/appcontext.h"
 #include "ui/widgets.h"
 
 #include <QDir>
@@ -11,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -57,6 +62,9 @@ class TestListWindow : public QObject {
     void unreadableArchive();
     void pickOpensTheLaterModel();
     void manyLines();
+    void printout_data();
+    void printout();
+    void printFromTheWindow();
 };
 
 void TestListWindow::texts() {
@@ -143,8 +151,6 @@ void TestListWindow::emptyList() {
     w.show();
     w.btnTrova->click();
     QCOMPARE(env.messages, QList<ShownMessage>{plain(kEmptyList)});
-    // Printing the list waits for the page engine's list template.
-    QVERIFY(!w.btnStampa->isEnabled());
 }
 
 void TestListWindow::unreadableArchive() {
@@ -200,6 +206,83 @@ void TestListWindow::manyLines() {
     w.txtTrova->setText(u"analisi 05000"_s);
     w.btnTrova->click();
     QCOMPARE(w.selectedRow(), 4999);
+}
+
+void TestListWindow::printout_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("minPages");
+    QTest::newRow("empty list: title, empty band, footer") << 0 << 1;
+    QTest::newRow("one page") << 10 << 1;
+    QTest::newRow("200 lines over several pages") << 200 << 3;
+}
+
+// The list printout: landscape pages, the title first, every line once in order, the footer once after the
+// last line.
+void TestListWindow::printout() {
+    QFETCH(int, count);
+    QFETCH(int, minPages);
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << u"Riga %1  Campione: acqua"_s.arg(i, 3, 10, QChar(u'0'));
+    PageReport report = listReport(u"Riepilogo clienti"_s, lines);
+    QCOMPARE(report.documentName(), u"Riepilogo dati"_s);
+    report.prepare(QDate(2026, 12, 12));
+    const auto& pages = report.pages();
+    QVERIFY(int(pages.size()) >= minPages);
+    QStringList texts;
+    int footerPage = -1;
+    double lastLineY = 0;
+    double footerY = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        QCOMPARE(pages[p].paper, QSizeF(297, 210));
+        for (const DrawStep& s : pages[p].steps) {
+            if (s.kind != DrawStep::Kind::Text) continue;
+            texts << s.text;
+            QVERIFY(s.origin.y() > 10 && s.origin.y() < 200);
+            if (s.text.startsWith(u"Stampa eseguita")) {
+                footerPage = int(p);
+                footerY = s.origin.y();
+            } else if (s.text.startsWith(u"Riga"))
+                lastLineY = s.origin.y();
+        }
+    }
+    QStringList expected = QStringList{u"Riepilogo clienti"_s} + lines;
+    expected << u"Stampa eseguita in data 12/12/2026"_s;
+    QCOMPARE(texts, expected);
+    QCOMPARE(footerPage, int(pages.size()) - 1);
+    if (count > 0) QVERIFY(footerY > lastLineY);
+}
+
+// Stampa on the list window: the print dialog, then the printer (a PDF file here).
+void TestListWindow::printFromTheWindow() {
+    TestEnv env;
+    app().setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); });
+    QByteArray bytes;
+    for (int i = 1; i <= 120; ++i)
+        bytes += model(u"Modello %1"_s.arg(i, 3, 10, QChar(u'0')), u"Acqua"_s);
+    writeFile(env.path(kModelliFile), bytes);
+    const QString pdf = env.path(u"lista.pdf"_s);
+    Printing::setDialogHook([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    TfrmParametri card;
+    TfrmTrovaParametri w(&card);
+    w.show();
+    QVERIFY(w.btnStampa->isEnabled());
+    QTest::mouseClick(w.btnStampa, Qt::LeftButton);
+    Printing::setDialogHook({});
+    QVERIFY(env.messages.isEmpty());
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    QVERIFY(text.waitForFinished());
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    QCOMPARE(out.count(u"Stampa eseguita in data 12/12/2026"_s), 1);
+    QVERIFY(out.indexOf(u"Riepilogo modelli di analisi"_s) < out.indexOf(u"Modello 001"_s));
+    QVERIFY(out.indexOf(u"Modello 120"_s) < out.indexOf(u"Stampa eseguita"_s));
+    QVERIFY(out.count(u'\f') >= 2); // more than one page
+    app().setClock({});
 }
 
 QTEST_MAIN(TestListWindow)
