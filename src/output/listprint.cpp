@@ -62,13 +62,15 @@ PageReport listReport(const QString& title, const QStringList& lines) {
     body.clear();
     for (const QString& line : lines)
         body.addLine(line);
-    // The box is as tall as its lines; where the printing font needs more room
-    // than a line of the template, the box grows so no line is cut off.
-    double height = static_cast<double>(lines.size()) * kLineMm;
-    if (!lines.isEmpty()) {
-        const std::vector<LaidLine> laid = layoutText(body, body.text);
-        if (!laid.empty()) height = std::max(height, laid.back().bottom);
-    }
+    // The box is as tall as its lines, measured in the printing font (a template
+    // line is 12.822 units of 1/96 inch; the font's own line decides, so no line
+    // is cut off and the footer follows the last line).
+    double lineMm = kLineMm;
+    TextBox probe = body;
+    probe.rect.setHeight(100);
+    if (const std::vector<LaidLine> one = layoutText(probe, QStringLiteral("X")); !one.empty())
+        lineMm = one.front().bottom - one.front().top;
+    const double height = static_cast<double>(lines.size()) * lineMm;
     body.setHeight(height);
     report.band(QStringLiteral("MasterData")).setHeight(height + kBandExtraMm);
     return report;

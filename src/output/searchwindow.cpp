@@ -6,6 +6,7 @@
 #include "ui/aids.h"
 #include "ui/messages.h"
 #include "ui/services.h"
+#include "ui/widgets.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -39,15 +41,19 @@ SearchWindow::SearchWindow(QWidget* owner, const QString& name, const QString& c
                            const QString& listTitle, const RecordLayout& layout, LineBuilder line,
                            std::span<const SearchField> fields, int columns)
     : ListWindow(owner, name, caption, listTitle, layout.size, line), m_layout(layout) {
+    // The two panels share one place and one size; one shows at a time.
     auto* stack = new QWidget(this);
-    auto* place = new QGridLayout(stack);
-    place->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedLayout(stack);
 
     panAvvio = new QWidget(stack);
     panAvvio->setObjectName(QStringLiteral("panAvvio"));
     auto* column = new QVBoxLayout(panAvvio);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    auto* imgSpiega = new Picture(QStringLiteral("banner_elenco"), QSize(960, 64), panAvvio);
+    imgSpiega->setObjectName(QStringLiteral("imgSpiega"));
+    column->addWidget(imgSpiega, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
     lblRigo04 =
         label(panAvvio, QStringLiteral("lblRigo04"),
               QStringLiteral("Immettere nei campi prescelti una o più parole consecutive presenti nelle "
@@ -126,9 +132,9 @@ SearchWindow::SearchWindow(QWidget* owner, const QString& name, const QString& c
     column->addLayout(buttons);
 
     buildListPanel(stack, true);
-    place->addWidget(panAvvio, 0, 0);
-    place->addWidget(panContainer, 0, 0);
-    panContainer->hide();
+    m_stack->addWidget(panAvvio);
+    m_stack->addWidget(panContainer);
+    m_stack->setCurrentWidget(panAvvio);
 
     // Enter moves along the filters and round again; it never starts the search.
     for (size_t i = 0; i < m_boxes.size(); ++i)
@@ -187,8 +193,7 @@ void SearchWindow::btnCercaClick() {
         Messages::plain(this, archiveAccessMessage());
         return;
     }
-    panAvvio->hide();
-    panContainer->show();
+    m_stack->setCurrentWidget(panContainer);
     resetQuickFind();
     txtTrova->setFocus(Qt::OtherFocusReason);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+class QStackedLayout;
+
 namespace campionix {
 
 struct FieldDef;
@@ -54,6 +56,7 @@ class SearchWindow : public ListWindow {
 
   private:
     const RecordLayout& m_layout;
+    QStackedLayout* m_stack;
     std::vector<QLineEdit*> m_boxes;
     std::vector<const FieldDef*> m_fields;
 };
