@@ -110,7 +110,7 @@ void TestClientCard::windowFromTable() {
     // Commands whose windows are not part of the program yet: visible, disabled, arrow cursor.
     const QStringList later = {QStringLiteral("cmdFile"), QStringLiteral("cmdAnteprima"),
                                QStringLiteral("cmdStampa"), QStringLiteral("cmdPDF"),
-                               QStringLiteral("cmdEsporta"), QStringLiteral("cmdGuida")};
+                               QStringLiteral("cmdGuida")};
     for (const ClientCommand& cmd : kClientCommands) {
         auto* b = c.get<PictureButton>(tableText(cmd.name));
         QVERIFY(b && b->isVisible());
