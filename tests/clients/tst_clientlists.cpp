@@ -103,6 +103,7 @@ class TestClientLists : public QObject {
     void searchWindowTexts();
     void pickLoadsTheLaterCard();
     void pickIntoReport();
+    void pickFailureLeavesTheCard();
     void recontactList();
     void recontactFailure();
 };
@@ -342,6 +343,27 @@ void TestClientLists::pickIntoReport() {
     QCOMPARE(text(u"txtIndirizzoRes"_s), QString());
     QCOMPARE(text(u"txtPartitaIva"_s), u"01234567890"_s);
     QCOMPARE(text(u"txtNumRap"_s), u"prima"_s);
+}
+
+// The archive cannot be read again at the pick: the card on screen stays as it was, and the user is told.
+void TestClientLists::pickFailureLeavesTheCard() {
+    const QByteArray bytes = archive({{u"Neri"_s}, {u"Gialli"_s}});
+    Card card(&bytes);
+    card.w.txtCliente->setText(u"in lavorazione"_s);
+    card.w.lblPosizione->setText(u"7"_s);
+    card.env.onModal = [&](QDialog* d) {
+        auto* w = static_cast<TfrmTrovaClienti*>(d);
+        w->show();
+        w->btnCerca->click();
+        QFile::remove(card.file());
+        if (!QDir(card.env.folder()).mkdir(kClientiFile)) qWarning("cannot replace the archive");
+        doubleClick(w, 0);
+        return w->result();
+    };
+    card.w.cmdTrova->click();
+    QCOMPARE(card.env.messages, QList<ShownMessage>{plain(kAccess)});
+    QCOMPARE(card.w.txtCliente->text(), u"in lavorazione"_s);
+    QCOMPARE(card.w.lblPosizione->text(), u"7"_s);
 }
 
 void TestClientLists::recontactList() {
