@@ -3,6 +3,7 @@
 
 #include "checks/checkwindows.h"
 #include "clients/clientfields.h"
+#include "clients/clientlists.h"
 #include "clients/frmexpclienti.h"
 #include "storage/codepage.h"
 #include "ui/appcontext.h"
@@ -387,6 +388,8 @@ void TfrmClienti::wireCommands() {
         {cmdNuovo, &TfrmClienti::cmdNuovoClick},
         {cmdDuplica, &TfrmClienti::cmdDuplicaClick},
         {cmdSalva, &TfrmClienti::cmdSalvaClick},
+        {cmdTrova, &TfrmClienti::cmdTrovaClick},
+        {cmdRicontatta, &TfrmClienti::cmdRicontattaClick},
         {cmdEsporta, &TfrmClienti::cmdEsportaClick},
         {cmdEsci, &TfrmClienti::cmdEsciClick},
         {cmdFile, &TfrmClienti::cmdFileClick},
@@ -406,8 +409,7 @@ void TfrmClienti::wireCommands() {
                 [this, h = handler] { guarded(this, [this, h] { (this->*h)(); }); });
 
     // Commands whose windows are not part of the program yet stay visible but disabled.
-    for (PictureButton* b :
-         {cmdTrova, cmdAnteprima, cmdStampa, cmdPDF, cmdRicontatta})
+    for (PictureButton* b : {cmdAnteprima, cmdStampa, cmdPDF})
         b->setEnabled(false);
 }
 
@@ -475,6 +477,14 @@ void TfrmClienti::cmdSalvaClick() {
     if (requireText(this, txtCliente,
                     QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
         m_archive->store();
+}
+
+void TfrmClienti::cmdTrovaClick() {
+    openClientSearch(this, QStringLiteral("clienti"));
+}
+
+void TfrmClienti::cmdRicontattaClick() {
+    openRecontactList(this);
 }
 
 void TfrmClienti::cmdPrimoClick() {

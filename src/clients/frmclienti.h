@@ -101,6 +101,8 @@ class TfrmClienti : public QWidget {
     void cmdNuovoClick();
     void cmdDuplicaClick();
     void cmdSalvaClick();
+    void cmdTrovaClick();
+    void cmdRicontattaClick();
     void cmdPrimoClick();
     void cmdIndietroClick();
     void cmdAvantiClick();

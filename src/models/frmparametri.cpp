@@ -2,6 +2,7 @@
 #include "output/frmallegacartella.h"
 
 #include "models/frmexpparametri.h"
+#include "models/frmtrovaparametri.h"
 #include "storage/codepage.h"
 #include "ui/appcontext.h"
 #include "ui/aids.h"
@@ -98,7 +99,8 @@ const Command kCommands[] = {
      &TfrmParametri::cmdDuplicaClick},
     {&TfrmParametri::cmdSalva, "cmdSalva", "cmd_salva", u"Salva la scheda corrente in archivio.", 0,
      &TfrmParametri::cmdSalvaClick},
-    {&TfrmParametri::cmdTrova, "cmdTrova", "cmd_trova", u"Trova una scheda in archivio.", 0, nullptr},
+    {&TfrmParametri::cmdTrova, "cmdTrova", "cmd_trova", u"Trova una scheda in archivio.", 0,
+     &TfrmParametri::cmdTrovaClick},
     {&TfrmParametri::cmdFile, "cmdFile", "cmd_file", u"Allega file alla scheda corrente.", 1,
      &TfrmParametri::cmdFileClick},
     {&TfrmParametri::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
@@ -520,6 +522,10 @@ void TfrmParametri::cmdSalvaClick() {
 
 void TfrmParametri::cmdDuplicaClick() {
     m_archive->duplicate([this] { clearAttachments(); }, txtAnalisi);
+}
+
+void TfrmParametri::cmdTrovaClick() {
+    openModelSearch(this);
 }
 
 void TfrmParametri::cmdPrimoClick() {

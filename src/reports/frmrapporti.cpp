@@ -1,12 +1,14 @@
 #include "reports/frmrapporti.h"
 
 #include "checks/checkwindows.h"
+#include "clients/clientlists.h"
 #include "output/frmallegacartella.h"
 #include "reports/frmcalendario.h"
 #include "reports/frmexprapporti.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
 #include "reports/numbering.h"
+#include "reports/reportlists.h"
 #include "reports/reportfields.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
@@ -142,13 +144,14 @@ const ReportCommand kCommands[] = {
     {&TfrmRapporti::cmdSalva, "cmdSalva", "cmd_salva", u"Salva il rapporto di prova corrente in archivio.", 0,
      &TfrmRapporti::cmdSalvaClick},
     {&TfrmRapporti::cmdTrova, "cmdTrova", "cmd_trova", u"Trova un rapporto di prova in archivio.", 0,
-     nullptr},
+     &TfrmRapporti::cmdTrovaClick},
     {&TfrmRapporti::cmdFile, "cmdFile", "cmd_file", u"Allega file al rapporto di prova corrente.", 1,
      &TfrmRapporti::cmdFileClick},
     {&TfrmRapporti::cmdImporta, "cmdImporta", "cmd_importa",
-     u"Importa i dati dall'archivio dei modelli di analisi.", 1, nullptr},
+     u"Importa i dati dall'archivio dei modelli di analisi.", 1, &TfrmRapporti::cmdImportaClick},
     {&TfrmRapporti::cmdNonConsegnati, "cmdNonConsegnati", "cmd_nonconsegnati",
-     u"Visualizza il riepilogo dei rapporti di prova non consegnati ai committenti.", 1, nullptr},
+     u"Visualizza il riepilogo dei rapporti di prova non consegnati ai committenti.", 1,
+     &TfrmRapporti::cmdNonConsegnatiClick},
     {&TfrmRapporti::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
      u"Visualizza l'anteprima di stampa del rapporto di prova corrente.", 2, nullptr},
     {&TfrmRapporti::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa il rapporto di prova corrente.", 2,
@@ -702,11 +705,10 @@ void TfrmRapporti::wireCommands() {
         {btnDatiGen_B, &TfrmRapporti::btnDatiGen_BClick},
         {btnAvanti, &TfrmRapporti::btnAvantiClick},
         {btnIndietro_B, &TfrmRapporti::btnIndietro_BClick},
+        {impCliente, &TfrmRapporti::impClienteClick},
     };
     for (const auto& [button, handler] : actions)
         connectGuarded(button, handler);
-    // Commands whose windows come later.
-    impCliente->setEnabled(false);
 
     m_status = new StatusHover(this, panInfo);
     for (const ReportCommand& c : kCommands) {
@@ -779,6 +781,11 @@ void TfrmRapporti::showRecord(const Record& record, qint64 position) {
 void TfrmRapporti::collect(Record& record) {
     collectRecord(this, record);
 }
+
+void TfrmRapporti::cmdTrovaClick() { openReportSearch(this); }
+void TfrmRapporti::cmdImportaClick() { openModelImport(this); }
+void TfrmRapporti::cmdNonConsegnatiClick() { openUndeliveredList(this); }
+void TfrmRapporti::impClienteClick() { openClientSearch(this, QStringLiteral("rapporti")); }
 
 void TfrmRapporti::showGeneral() {
     panRisultati->hide();

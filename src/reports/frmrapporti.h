@@ -50,6 +50,10 @@ class TfrmRapporti : public QWidget {
     void cmdEsportaClick();
     void cmdNumerazioneClick();
     void cmdFileClick();
+    void cmdTrovaClick();
+    void cmdImportaClick();
+    void cmdNonConsegnatiClick();
+    void impClienteClick();
     void cmdGuidaClick();
     void cmdEsciClick();
     void btnLogoClick();

@@ -74,13 +74,17 @@ void TMisc::setOpenHook(std::function<void(const QString&)> hook) {
     openHook() = std::move(hook);
 }
 
+QString generalErrorMessage(const QString& cause) {
+    return QStringLiteral("Si è verificato un errore: ") + cause;
+}
+
 void guarded(QWidget* parent, const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        Messages::error(parent, QString::fromUtf8(e.what()));
+        Messages::error(parent, generalErrorMessage(QString::fromUtf8(e.what())));
     } catch (...) {
-        Messages::error(parent, QStringLiteral("Errore imprevisto."));
+        Messages::error(parent, generalErrorMessage(QStringLiteral("errore imprevisto.")));
     }
 }
 

@@ -37,8 +37,11 @@ class FileChooser {
 void showHelp(QWidget* parent, const QString& topicTitle);
 void setHelpHandler(std::function<void(QWidget*, const QString&)> handler);
 
-// Runs a user action; anything it throws is shown as an error box with the
-// failure's text instead of ending the program.
+// The application's general error message: "Si è verificato un errore: " and the cause.
+QString generalErrorMessage(const QString& cause);
+
+// Runs a user action; anything it throws is shown as the general error message
+// in an error box instead of ending the program (the window stays open).
 void guarded(QWidget* parent, const std::function<void()>& action);
 
 } // namespace campionix

@@ -108,9 +108,8 @@ void TestClientCard::windowFromTable() {
         QVERIFY(!c.get(QLatin1StringView(hidden))->isVisible());
 
     // Commands whose windows are not part of the program yet: visible, disabled, arrow cursor.
-    const QStringList later = {QStringLiteral("cmdTrova"), QStringLiteral("cmdAnteprima"),
-                               QStringLiteral("cmdStampa"), QStringLiteral("cmdPDF"),
-                               QStringLiteral("cmdRicontatta")};
+    const QStringList later = {QStringLiteral("cmdAnteprima"), QStringLiteral("cmdStampa"),
+                               QStringLiteral("cmdPDF")};
     for (const ClientCommand& cmd : kClientCommands) {
         auto* b = c.get<PictureButton>(tableText(cmd.name));
         QVERIFY(b && b->isVisible());

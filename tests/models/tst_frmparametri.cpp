@@ -209,7 +209,7 @@ class TstFrmParametri : public QObject {
             {frm->cmdDuplica, true,
              u"Prepara la schermata per la registrazione di una nuova scheda duplicando i dati correnti."},
             {frm->cmdSalva, true, u"Salva la scheda corrente in archivio."},
-            {frm->cmdTrova, false, u"Trova una scheda in archivio."},
+            {frm->cmdTrova, true, u"Trova una scheda in archivio."},
             {frm->cmdFile, true, u"Allega file alla scheda corrente."},
             {frm->cmdAnteprima, false, u"Visualizza l'anteprima di stampa della scheda corrente."},
             {frm->cmdStampa, false, u"Stampa la scheda corrente."},

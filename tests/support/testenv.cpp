@@ -1,12 +1,14 @@
 #include "support/testenv.h"
 
 #include "app/crypt.h"
+#include "output/printing.h"
 #include "ui/appcontext.h"
 #include "ui/services.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QPrinter>
 
 namespace campionix::test {
 
@@ -27,6 +29,13 @@ TestEnv::TestEnv() {
         chooserTitles << title;
         return onChooseFile ? onChooseFile(title, filter) : QString();
     });
+    Printing::setDialogHook([this](QPrinter& printer) {
+        printJobs << printer.docName();
+        if (printToPdf.isEmpty()) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printToPdf);
+        return true;
+    });
 }
 
 TestEnv::~TestEnv() {
@@ -34,14 +43,18 @@ TestEnv::~TestEnv() {
     setModalHook({});
     TMisc::setOpenHook({});
     FileChooser::setHook({});
+    Printing::setDialogHook({});
     app().setQuitHook({});
     app().setClock({});
 }
 
-QString TestEnv::path(const QString& fileName) const { return QDir(m_dir.path()).filePath(fileName); }
+QString TestEnv::path(const QString& fileName) const {
+    return QDir(m_dir.path()).filePath(fileName);
+}
 
 void TestEnv::writePasswordStore(const QString& password) {
-    PasswordStore::write(path(PasswordStore::kFileName), Crypt::Codifica(PasswordStore::normalized(password)));
+    PasswordStore::write(path(PasswordStore::kFileName),
+                         Crypt::Codifica(PasswordStore::normalized(password)));
 }
 
 QList<ShownMessage> TestEnv::takeMessages() {

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "storage/record.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace campionix {
+
+// The significant bytes of a stored text: bytes 1..L of the field (L capped at
+// the capacity), trimmed of bytes whose code is 32 or less.
+QByteArrayView storedBytes(const char* record, const FieldDef& field);
+
+// A test on one field of a raw record, done on its Windows-1252 bytes without decoding.
+class FieldFilter {
+  public:
+    // The text occurs in the field; letter case counts only outside A-Z. The text
+    // is used as typed (not trimmed); one with a character the code page lacks
+    // matches nothing.
+    static FieldFilter contains(const FieldDef& field, QStringView text);
+    // The stored text, trimmed, is exactly `text`.
+    static FieldFilter equals(const FieldDef& field, QStringView text);
+    // The stored text, trimmed, is not empty.
+    static FieldFilter notBlank(const FieldDef& field);
+
+    // A search filter is given when its trimmed text is not empty; a filter
+    // made only of blanks is left out of a search.
+    static bool isGiven(QStringView text);
+
+    bool matches(const char* record) const;
+
+  private:
+    enum class Kind { Contains, Equals, NotBlank, Never };
+    FieldFilter(Kind kind, const FieldDef& field, QByteArray bytes);
+
+    Kind m_kind;
+    int m_offset;
+    int m_capacity;
+    QByteArray m_bytes; // Contains: folded to small letters a-z
+};
+
+// The 256-byte table that turns A-Z into a-z and leaves every other byte alone.
+const std::array<unsigned char, 256>& asciiFoldTable();
+
+// One pass over an archive file: large record-aligned block reads, every filter
+// tested on the raw bytes, the records that pass them all handed on in file
+// order. Failures raise ArchiveError; a missing file is created empty.
+class RecordScan {
+  public:
+    RecordScan(QString path, int recordSize);
+
+    // Every added filter must match (and); none lists every record.
+    void add(FieldFilter filter) { m_filters.push_back(std::move(filter)); }
+    // Adds a search filter on `field` when its text is given (see FieldFilter::isGiven).
+    void addSearch(const FieldDef& field, QStringView text);
+
+    // Calls `hit(record, index)` (0-based index) for each passing record; returns the records read.
+    qint64 run(const std::function<void(const char* record, qint64 index)>& hit) const;
+
+    // Bytes read at a time (rounded down to whole records).
+    static constexpr qint64 kBlockBytes = qint64(4) << 20;
+
+  private:
+    QString m_path;
+    int m_recordSize;
+    std::vector<FieldFilter> m_filters;
+};
+
+// ---- The lines of the list windows, built from raw records ----
+
+// The client line: name (26), "  Tel. ", contact (15), "  ", occupation (25),
+// "  Prod. ", products (30), "  ", notes; the recontact line ends with the
+// pending issues instead of the notes.
+QString clientLine(const char* record);
+QString recontactLine(const char* record);
+// The model line: analysis name (40), "  Campione: ", sample type.
+QString modelLine(const char* record);
+// The report line: client (30), "  N. ", number (12), "  Data: ", date (10),
+// "  ", analysis (35), "  Campione: ", sample.
+QString reportLine(const char* record);
+
+// The order of the lists: character codes compared after turning a-z into
+// A-Z; equal lines keep the order they came in.
+QString listSortKey(QStringView line);
+void sortListLines(QStringList& lines);
+
+} // namespace campionix
