@@ -2,9 +2,11 @@
 
 #include "checks/checkwindows.h"
 #include "clients/clientfields.h"
+#include "clients/clientprint.h"
+#include "output/printing.h"
 #include "storage/codepage.h"
-#include "ui/appcontext.h"
 #include "ui/aids.h"
+#include "ui/appcontext.h"
 #include "ui/cardarchive.h"
 #include "ui/messages.h"
 #include "ui/recordmapping.h"
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,7 +58,7 @@ const ClientFieldButton* buttonBeside(std::string_view field) {
 
 } // namespace
 
-TfrmClienti::TfrmClienti(QWidget* parent) : QWidget(parent) {
+TfrmClienti::TfrmClienti(QWidget* parent) : QWidget(parent), repScheda(clientSheetTemplate()) {
     setObjectName(QStringLiteral("frmClienti"));
     setWindowTitle(QStringLiteral(" Campionix - Anagrafica clienti"));
     setWindowIcon(Art::icon(QStringLiteral("app_icon")));
@@ -378,14 +381,16 @@ void TfrmClienti::wireCommands() {
         {btnPartitaIva, &TfrmClienti::btnPartitaIvaClick},
         {btnCarta, &TfrmClienti::btnCartaClick},
         {btnIban, &TfrmClienti::btnIbanClick},
+        {cmdAnteprima, &TfrmClienti::cmdAnteprimaClick},
+        {cmdStampa, &TfrmClienti::cmdStampaClick},
+        {cmdPDF, &TfrmClienti::cmdPDFClick},
     };
     for (const auto& [button, handler] : actions)
         connect(button, &PictureButton::clicked, this,
                 [this, h = handler] { guarded(this, [this, h] { (this->*h)(); }); });
 
     // Commands whose windows are not part of the program yet stay visible but disabled.
-    for (PictureButton* b :
-         {cmdFile, cmdTrova, cmdAnteprima, cmdStampa, cmdPDF, cmdRicontatta, cmdEsporta, cmdGuida})
+    for (PictureButton* b : {cmdFile, cmdTrova, cmdRicontatta, cmdEsporta, cmdGuida})
         b->setEnabled(false);
 }
 
@@ -450,8 +455,9 @@ void TfrmClienti::cmdDuplicaClick() {
 }
 
 void TfrmClienti::cmdSalvaClick() {
-    if (requireText(this, txtCliente,
-                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
+    if (requireText(
+            this, txtCliente,
+            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
         m_archive->store();
 }
 
@@ -486,6 +492,30 @@ void TfrmClienti::btnCartaClick() {
 }
 void TfrmClienti::btnIbanClick() {
     openIbanCheck(this, trimmed(txtIban->text()));
+}
+
+// ---- Printing ----
+
+void TfrmClienti::cmdAnteprimaClick() {
+    prepareClientSheet(*repScheda, *this, app().now());
+    Printing::preview(this, *repScheda, true);
+}
+
+void TfrmClienti::cmdStampaClick() {
+    prepareClientSheet(*repScheda, *this, app().now());
+    Printing::print(this, *repScheda);
+}
+
+void TfrmClienti::cmdPDFClick() {
+    prepareClientSheet(*repScheda, *this, app().now());
+    const QString file = app().path(kClientPdfFile);
+    Printing::exportPdf(*repScheda, file,
+                        {QStringLiteral("Scheda informativa"), QStringLiteral("Scheda informativa"),
+                         QStringLiteral("Velmaris Software"), QStringLiteral("Velmaris Software")});
+    if (Messages::confirm(
+            this, QStringLiteral("L'esportazione della scheda in PDF è terminata con successo.\r\n\r\nSi "
+                                 "vuole aprire il file?")))
+        TMisc::Open(u'"' + QDir::toNativeSeparators(file) + u'"');
 }
 
 } // namespace campionix

@@ -1,8 +1,10 @@
 #include "models/frmparametri.h"
 
+#include "models/frmstampapar.h"
+
 #include "storage/codepage.h"
-#include "ui/appcontext.h"
 #include "ui/aids.h"
+#include "ui/appcontext.h"
 #include "ui/cardarchive.h"
 #include "ui/formats.h"
 #include "ui/recordmapping.h"
@@ -97,8 +99,9 @@ const Command kCommands[] = {
     {&TfrmParametri::cmdTrova, "cmdTrova", "cmd_trova", u"Trova una scheda in archivio.", 0, nullptr},
     {&TfrmParametri::cmdFile, "cmdFile", "cmd_file", u"Allega file alla scheda corrente.", 1, nullptr},
     {&TfrmParametri::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
-     u"Visualizza l'anteprima di stampa della scheda corrente.", 2, nullptr},
-    {&TfrmParametri::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa la scheda corrente.", 2, nullptr},
+     u"Visualizza l'anteprima di stampa della scheda corrente.", 2, &TfrmParametri::cmdAnteprimaClick},
+    {&TfrmParametri::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa la scheda corrente.", 2,
+     &TfrmParametri::cmdStampaClick},
     {&TfrmParametri::cmdPrimo, "cmdPrimo", "nav_primo", u"Visualizza la prima scheda in archivio.", 3,
      &TfrmParametri::cmdPrimoClick},
     {&TfrmParametri::cmdIndietro, "cmdIndietro", "nav_indietro",
@@ -468,15 +471,27 @@ void TfrmParametri::btnIndietroClick() {
     txtParametro(1)->setFocus(Qt::OtherFocusReason);
 }
 
+void TfrmParametri::cmdStampaClick() {
+    TfrmStampaPar window(this);
+    runModal(&window);
+}
+
+void TfrmParametri::cmdAnteprimaClick() {
+    TfrmAnteprimaPar window(this);
+    runModal(&window);
+}
+
 void TfrmParametri::cmdNuovoClick() {
     SvuotaScheda();
 }
 
 void TfrmParametri::cmdSalvaClick() {
     if (requireText(this, txtAnalisi,
-                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi.")) &&
-        requireText(this, txtCampione,
-                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione.")))
+                    QStringLiteral(
+                        "Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi.")) &&
+        requireText(
+            this, txtCampione,
+            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione.")))
         m_archive->store();
 }
 

@@ -88,6 +88,8 @@ class TfrmParametri : public QWidget {
     void cmdAvantiClick();
     void cmdUltimoClick();
     void cmdEsciClick();
+    void cmdStampaClick();
+    void cmdAnteprimaClick();
 
     // The box of `column` (index into kModelLineColumns) on `line` (1-30).
     QLineEdit* lineBox(int line, int column) const;

@@ -6,14 +6,20 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace campionix {
@@ -87,6 +93,13 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
         actUltima = makeAction(barAnteprima, "actUltima", QStringLiteral("Ultima pagina"),
                                QStyle::SP_MediaSkipForward);
     }
+    // Page commands show their picture only (their names are in the tooltips and accessible names).
+    for (QAction* a : {actPrima, actPrecedente, actSuccessiva, actUltima})
+        if (a)
+            if (auto* b = qobject_cast<QToolButton*>(barAnteprima->widgetForAction(a))) {
+                b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+                b->setAccessibleName(a->text());
+            }
     barAnteprima->addSeparator();
     actChiudi = makeAction(barAnteprima, "actChiudi", QStringLiteral("Chiudi"), QStyle::SP_DialogCloseButton);
 
@@ -161,6 +174,18 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
 TfrmAnteprima::~TfrmAnteprima() {
     delete prvPagine;
     delete m_printer;
+}
+
+void TfrmAnteprima::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // Open on the top of the first page.
+    auto toTop = [view = QPointer<QGraphicsView>(prvPagine->findChild<QGraphicsView*>())] {
+        if (!view) return;
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+    };
+    toTop();
+    QTimer::singleShot(0, this, toTop);
 }
 
 void TfrmAnteprima::paintPages(QPrinter* printer) {

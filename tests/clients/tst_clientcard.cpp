@@ -108,10 +108,9 @@ void TestClientCard::windowFromTable() {
         QVERIFY(!c.get(QLatin1StringView(hidden))->isVisible());
 
     // Commands whose windows are not part of the program yet: visible, disabled, arrow cursor.
-    const QStringList later = {QStringLiteral("cmdFile"),      QStringLiteral("cmdTrova"),
-                               QStringLiteral("cmdAnteprima"), QStringLiteral("cmdStampa"),
-                               QStringLiteral("cmdPDF"),       QStringLiteral("cmdRicontatta"),
-                               QStringLiteral("cmdEsporta"),   QStringLiteral("cmdGuida")};
+    const QStringList later = {QStringLiteral("cmdFile"), QStringLiteral("cmdTrova"),
+                               QStringLiteral("cmdRicontatta"), QStringLiteral("cmdEsporta"),
+                               QStringLiteral("cmdGuida")};
     for (const ClientCommand& cmd : kClientCommands) {
         auto* b = c.get<PictureButton>(tableText(cmd.name));
         QVERIFY(b && b->isVisible());

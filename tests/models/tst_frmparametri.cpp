@@ -42,7 +42,6 @@ const QString kDuplicata = QStringLiteral(
 const QString kSoloInArchivio = QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire "
                                                "soltanto dopo che questa è stata inserita in archivio.");
 
-
 // Card k of a test archive: its names, a line 1, a line 20 and an attachment.
 QByteArray model(int k) {
     TSchedaModello r;
@@ -211,8 +210,8 @@ class TstFrmParametri : public QObject {
             {frm->cmdSalva, true, u"Salva la scheda corrente in archivio."},
             {frm->cmdTrova, false, u"Trova una scheda in archivio."},
             {frm->cmdFile, false, u"Allega file alla scheda corrente."},
-            {frm->cmdAnteprima, false, u"Visualizza l'anteprima di stampa della scheda corrente."},
-            {frm->cmdStampa, false, u"Stampa la scheda corrente."},
+            {frm->cmdAnteprima, true, u"Visualizza l'anteprima di stampa della scheda corrente."},
+            {frm->cmdStampa, true, u"Stampa la scheda corrente."},
             {frm->cmdPrimo, true, u"Visualizza la prima scheda in archivio."},
             {frm->cmdIndietro, true, u"Visualizza la scheda precedente in archivio."},
             {frm->cmdAvanti, true, u"Visualizza la scheda successiva in archivio."},
