@@ -5,8 +5,8 @@
 #include "clients/clientprint.h"
 #include "output/printing.h"
 #include "storage/codepage.h"
-#include "ui/aids.h"
 #include "ui/appcontext.h"
+#include "ui/aids.h"
 #include "ui/cardarchive.h"
 #include "ui/messages.h"
 #include "ui/recordmapping.h"
@@ -455,9 +455,8 @@ void TfrmClienti::cmdDuplicaClick() {
 }
 
 void TfrmClienti::cmdSalvaClick() {
-    if (requireText(
-            this, txtCliente,
-            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
+    if (requireText(this, txtCliente,
+                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
         m_archive->store();
 }
 

@@ -1,10 +1,9 @@
 #include "models/frmparametri.h"
 
 #include "models/frmstampapar.h"
-
 #include "storage/codepage.h"
-#include "ui/aids.h"
 #include "ui/appcontext.h"
+#include "ui/aids.h"
 #include "ui/cardarchive.h"
 #include "ui/formats.h"
 #include "ui/recordmapping.h"
@@ -487,11 +486,9 @@ void TfrmParametri::cmdNuovoClick() {
 
 void TfrmParametri::cmdSalvaClick() {
     if (requireText(this, txtAnalisi,
-                    QStringLiteral(
-                        "Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi.")) &&
-        requireText(
-            this, txtCampione,
-            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione.")))
+                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi.")) &&
+        requireText(this, txtCampione,
+                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione.")))
         m_archive->store();
 }
 

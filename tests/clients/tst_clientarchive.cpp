@@ -121,6 +121,7 @@ struct Card {
     QString focused() const { return w.focusWidget() ? w.focusWidget()->objectName() : QString(); }
 };
 
+
 } // namespace
 
 class TestClientArchive : public QObject {
