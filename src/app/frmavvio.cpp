@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/windows.h"
+#include "reports/frmmenurapporti.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "ui/appcontext.h"
@@ -123,8 +124,11 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
     for (PictureButton* p : {imgAnalisi, btnAnalisi, infAnalisi})
         connect(p, &PictureButton::clicked, this, [this] { switchWindow(this, windows().frmParametri); });
 
+    for (PictureButton* p : {imgRapporti, btnRapporti, infRapporti})
+        connect(p, &PictureButton::clicked, this, [this] { switchWindow(this, windows().frmMenuRapporti); });
+
     // Areas and windows still to come show the arrow cursor and do nothing.
-    for (PictureButton* p : {imgRapporti, btnRapporti, infRapporti, imgInfo, imgGuida, imgCopyright})
+    for (PictureButton* p : {imgInfo, imgGuida, imgCopyright})
         p->setReactive(false);
 
     connect(imgSito, &PictureButton::clicked, this, [] { TMisc::Open(webSite()); });

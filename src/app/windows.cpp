@@ -4,6 +4,8 @@
 #include "app/frmpassword.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
+#include "reports/frmmenurapporti.h"
+#include "reports/frmrapporti.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
 
@@ -28,12 +30,17 @@ void startUp() {
     w.frmCambiaPassword = new TfrmCambiaPassword;
     w.frmParametri = new TfrmParametri;
     w.frmClienti = new TfrmClienti;
+    w.frmMenuRapporti = new TfrmMenuRapporti;
+    w.frmRapporti = new TfrmRapporti;
+    w.frmMenuRapporti->setReportWindow(w.frmRapporti);
     w.frmPassword->show();
 }
 
 void shutDown() {
     app().setWindowSwitcher({});
     MainWindows& w = windows();
+    delete w.frmRapporti;
+    delete w.frmMenuRapporti;
     delete w.frmClienti;
     delete w.frmParametri;
     delete w.frmCambiaPassword;
@@ -43,7 +50,7 @@ void shutDown() {
 }
 
 QList<QWidget*> MainWindows::all() const {
-    return {frmPassword, frmAvvio, frmCambiaPassword, frmParametri, frmClienti};
+    return {frmPassword, frmAvvio, frmCambiaPassword, frmParametri, frmClienti, frmMenuRapporti, frmRapporti};
 }
 
 void switchWindow(QWidget* current, QWidget* next) {

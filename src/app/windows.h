@@ -11,6 +11,8 @@ class TfrmAvvio;
 class TfrmCambiaPassword;
 class TfrmParametri;
 class TfrmClienti;
+class TfrmMenuRapporti;
+class TfrmRapporti;
 
 // The main windows: one instance each, created at start-up in this order and
 // shown and hidden for the whole run (exactly one is visible at a time).
@@ -20,6 +22,8 @@ struct MainWindows {
     TfrmCambiaPassword* frmCambiaPassword = nullptr;
     TfrmParametri* frmParametri = nullptr;
     TfrmClienti* frmClienti = nullptr;
+    TfrmMenuRapporti* frmMenuRapporti = nullptr;
+    TfrmRapporti* frmRapporti = nullptr;
 
     // Every main window, in the order of creation.
     QList<QWidget*> all() const;

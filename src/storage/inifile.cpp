@@ -57,8 +57,17 @@ QString unquoted(const QString& v) {
     return v;
 }
 
+// A value always stays on its own line: control characters (a line break
+// typed into a field or read from a damaged card) become blanks.
+QString oneLine(const QString& value) {
+    QString v = value;
+    for (QChar& c : v)
+        if (c.unicode() < 32 || c.unicode() == 127) c = u' ';
+    return v;
+}
+
 void setKey(QStringList& lines, const QString& section, const QString& key, const QString& value) {
-    const QString entry = key + u'=' + value;
+    const QString entry = oneLine(key) + u'=' + oneLine(value);
     qsizetype sectionStart = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString s = sectionOf(lines[i]);

@@ -20,6 +20,8 @@ void StatusHover::add(QWidget* control, const QString& sentence) {
     m_sentences.insert(control, sentence);
 }
 
+void StatusHover::keep(QWidget* control) { m_kept.insert(control); }
+
 QString StatusHover::sentenceOf(QWidget* control) const {
     return m_sentences.value(control);
 }
@@ -32,7 +34,9 @@ void StatusHover::install() {
 }
 
 bool StatusHover::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Enter) m_panInfo->setText(m_sentences.value(watched));
+    if (event->type() == QEvent::Enter) {
+        if (!m_kept.contains(watched)) m_panInfo->setText(m_sentences.value(watched));
+    }
     // Moving from a control onto the widget around it sends no Enter to that
     // widget, so leaving a control with a sentence empties the line.
     else if (event->type() == QEvent::Leave && m_sentences.contains(watched))

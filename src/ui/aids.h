@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,8 @@ class StatusHover : public QObject {
   public:
     StatusHover(QWidget* window, QLabel* panInfo);
     void add(QWidget* control, const QString& sentence);
+    // A control without a sentence that leaves the line as it is when the mouse enters it.
+    void keep(QWidget* control);
     // Watches the window and every widget in it now; call after building it.
     void install();
     QString sentenceOf(QWidget* control) const;
@@ -33,6 +36,7 @@ class StatusHover : public QObject {
     QWidget* m_window;
     QLabel* m_panInfo;
     QHash<QObject*, QString> m_sentences;
+    QSet<QObject*> m_kept;
 };
 
 // The status line `panInfo` of the card and export windows: white Tahoma

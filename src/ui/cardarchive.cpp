@@ -41,7 +41,7 @@ CardArchive::CardArchive(QWidget* window, const RecordLayout& layout, const QStr
 }
 
 QString CardArchive::path() const {
-    return app().path(m_fileName);
+    return pathOf ? pathOf() : app().path(m_fileName);
 }
 
 QString CardArchive::emptyArchiveMessage() {

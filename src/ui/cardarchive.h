@@ -27,6 +27,8 @@ class CardArchive {
     // Record -> screen and screen -> record; the generic mapping of the window by default.
     std::function<void(const Record&)> show;
     std::function<void(Record&)> collect;
+    // The archive file; by default the file name in the program folder.
+    std::function<QString()> pathOf;
     // The kind of box of the access message for each command.
     MsgKind failureKind = MsgKind::Error;
     MsgKind duplicateFailureKind = MsgKind::Error;

@@ -21,8 +21,10 @@ class Controls {
 public:
     explicit Controls(QWidget* window) {
         const auto all = window->findChildren<QWidget*>();
+        // Only the window's own controls: a secondary window open over it may
+        // hold controls of the same names (a search window's filter boxes).
         for (QWidget* w : all)
-            if (!w->objectName().isEmpty()) m_byName.insert(w->objectName(), w);
+            if (!w->objectName().isEmpty() && w->window() == window->window()) m_byName.insert(w->objectName(), w);
     }
     QWidget* of(const QString& fieldName) const {
         for (const char* prefix : {"txt", "chk", "lbl"})

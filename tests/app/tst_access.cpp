@@ -3,6 +3,7 @@
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
 #include "app/windows.h"
+#include "reports/frmmenurapporti.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "support/testenv.h"
@@ -261,7 +262,7 @@ void TestAccess::mainMenu() {
     QCOMPARE(menu->imgSito->cursor().shape(), Qt::PointingHandCursor);
 
     // Pictures of windows still to come neither react nor show the hand.
-    for (PictureButton* p : {menu->imgRapporti, menu->imgInfo, menu->imgGuida, menu->imgCopyright}) {
+    for (PictureButton* p : {menu->imgInfo, menu->imgGuida, menu->imgCopyright}) {
         QCOMPARE(p->cursor().shape(), Qt::ArrowCursor);
         QTest::mouseClick(p, Qt::LeftButton);
     }
@@ -269,13 +270,17 @@ void TestAccess::mainMenu() {
     QVERIFY(env->modalNames.isEmpty());
 
     // Each working area comes back to the menu when closed, never to the login.
-    for (PictureButton* p : {menu->imgClienti, menu->btnAnalisi, menu->infClienti}) {
+    const std::pair<PictureButton*, QWidget*> areas[] = {
+        {menu->imgClienti, windows().frmClienti},
+        {menu->btnAnalisi, windows().frmParametri},
+        {menu->infClienti, windows().frmClienti},
+        {menu->imgRapporti, windows().frmMenuRapporti},
+        {menu->btnRapporti, windows().frmMenuRapporti},
+    };
+    for (const auto& [p, area] : areas) {
+        QCOMPARE(p->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(p, Qt::LeftButton);
-        const QStringList shown = visibleMainWindows();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(shown.first() == u"frmClienti" || shown.first() == u"frmParametri");
-        QWidget* area = shown.first() == u"frmClienti" ? static_cast<QWidget*>(windows().frmClienti)
-                                                      : static_cast<QWidget*>(windows().frmParametri);
+        QCOMPARE(visibleMainWindows(), QStringList{area->objectName()});
         area->close();
         QCOMPARE(visibleMainWindows(), QStringList{QStringLiteral("frmAvvio")});
     }

@@ -1,0 +1,903 @@
+#include "reports/frmrapporti.h"
+
+#include "checks/checkwindows.h"
+#include "reports/frmcalendario.h"
+#include "reports/frmlogo.h"
+#include "reports/frmnumerazione.h"
+#include "reports/numbering.h"
+#include "reports/reportfields.h"
+#include "storage/archivio.h"
+#include "storage/codepage.h"
+#include "storage/inifile.h"
+#include "ui/aids.h"
+#include "ui/appcontext.h"
+#include "ui/cardarchive.h"
+#include "ui/formats.h"
+#include "ui/messages.h"
+#include "ui/recordmapping.h"
+#include "ui/services.h"
+#include "ui/widgets.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace campionix {
+
+namespace {
+
+const QColor kGradientTop(0x42, 0x7A, 0xA8); // steel blue
+const QColor kPanelFill(0xF4, 0xF7, 0xFB);
+const QColor kGroupBorder(0x86, 0xAB, 0xD0);
+const QColor kAliceBlue(0xF0, 0xF8, 0xFF);
+const QColor kSkyBlue(0x87, 0xCE, 0xEB);
+const QColor kYellow(0xFF, 0xFF, 0x00);
+const QColor kCaption(0x1E, 0x3A, 0x5C);
+const QColor kColumnTitle(0x41, 0x69, 0xE1);
+const QColor kPageLabel(0xA5, 0x2A, 0x2A);
+
+// The three backgrounds of the general data panel.
+const QColor kGroupFill[] = {QColor(0xE3, 0xEE, 0xF9), QColor(0xEC, 0xF4, 0xE8), QColor(0xF7, 0xF0, 0xE3)};
+const char* const kGroupName[] = {"shpLaboratorio", "shpCommittente", "shpAnalisi"};
+
+// Vertical budget: the taller of the two panels fits a 1366 x 768 screen.
+constexpr int kBoxHeight = 25;
+constexpr int kToolbarPicture = 40;
+constexpr int kNavPicture = 32;
+constexpr int kStatusHeight = 26;
+constexpr int kPanelMaxWidth = 1560;
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+QString tableText(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString tableText(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+QFont makeFont(const QString& family, int points, bool bold) {
+    QFont f(family, points);
+    f.setBold(bold);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+QFont fieldFont() { return makeFont(QStringLiteral("Verdana"), 10, true); }
+QFont captionFont() { return makeFont(QStringLiteral("Tahoma"), 9, true); }
+QFont buttonFont() { return makeFont(QStringLiteral("Verdana"), 9, true); }
+
+void setTextColour(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+
+QLabel* caption(QWidget* parent, const QString& name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setFont(captionFont());
+    setTextColour(l, kCaption);
+    return l;
+}
+
+QPushButton* panelButton(QWidget* parent, const QString& name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFont(buttonFont());
+    b->setFixedSize(200, 28);
+    return b;
+}
+
+QString lineBoxName(int column, int line) {
+    return QStringLiteral("txt") + tableText(kReportLineColumns[static_cast<size_t>(column)].field) + twoDigits(line);
+}
+
+const ReportFieldButton* buttonBeside(std::string_view field) {
+    for (const ReportFieldButton& b : kReportFieldButtons)
+        if (b.beside == field) return &b;
+    return nullptr;
+}
+
+QString controlName(const ReportField& f) {
+    return (f.name == "Consegnato" ? QStringLiteral("chk") : QStringLiteral("txt")) + tableText(f.name);
+}
+
+// The toolbar, left to right, in groups.
+struct ReportCommand {
+    PictureButton* TfrmRapporti::*button;
+    const char* name;
+    const char* art;
+    const char16_t* sentence;
+    int group;
+    void (TfrmRapporti::*click)(); // nullptr: disabled until its window is part of the program
+    int width = 0;                  // 0: square
+};
+
+const ReportCommand kCommands[] = {
+    {&TfrmRapporti::cmdNuovo, "cmdNuovo", "cmd_nuovo",
+     u"Prepara la schermata per la registrazione di un nuovo rapporto di prova.", 0, &TfrmRapporti::cmdNuovoClick},
+    {&TfrmRapporti::cmdSalva, "cmdSalva", "cmd_salva", u"Salva il rapporto di prova corrente in archivio.", 0,
+     &TfrmRapporti::cmdSalvaClick},
+    {&TfrmRapporti::cmdTrova, "cmdTrova", "cmd_trova", u"Trova un rapporto di prova in archivio.", 0, nullptr},
+    {&TfrmRapporti::cmdFile, "cmdFile", "cmd_file", u"Allega file al rapporto di prova corrente.", 1, nullptr},
+    {&TfrmRapporti::cmdImporta, "cmdImporta", "cmd_importa",
+     u"Importa i dati dall'archivio dei modelli di analisi.", 1, nullptr},
+    {&TfrmRapporti::cmdNonConsegnati, "cmdNonConsegnati", "cmd_nonconsegnati",
+     u"Visualizza il riepilogo dei rapporti di prova non consegnati ai committenti.", 1, nullptr},
+    {&TfrmRapporti::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
+     u"Visualizza l'anteprima di stampa del rapporto di prova corrente.", 2, nullptr},
+    {&TfrmRapporti::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa il rapporto di prova corrente.", 2, nullptr, 60},
+    {&TfrmRapporti::cmdPrimo, "cmdPrimo", "nav_primo", u"Visualizza il primo rapporto di prova in archivio.", 3,
+     &TfrmRapporti::cmdPrimoClick},
+    {&TfrmRapporti::cmdIndietro, "cmdIndietro", "nav_indietro",
+     u"Visualizza il rapporto di prova precedente in archivio.", 3, &TfrmRapporti::cmdIndietroClick},
+    {&TfrmRapporti::cmdAvanti, "cmdAvanti", "nav_avanti", u"Visualizza il rapporto di prova successivo in archivio.",
+     3, &TfrmRapporti::cmdAvantiClick},
+    {&TfrmRapporti::cmdUltimo, "cmdUltimo", "nav_ultimo", u"Visualizza l'ultimo rapporto di prova in archivio.", 3,
+     &TfrmRapporti::cmdUltimoClick},
+    {&TfrmRapporti::cmdEsporta, "cmdEsporta", "cmd_esporta",
+     u"Esporta i rapporti di prova in archivio in un file di Microsoft Excel.", 4, nullptr},
+    {&TfrmRapporti::cmdNumerazione, "cmdNumerazione", "cmd_numerazione",
+     u"Imposta il numero iniziale per la numerazione dei rapporti di prova.", 4, &TfrmRapporti::cmdNumerazioneClick},
+    {&TfrmRapporti::cmdGuida, "cmdGuida", "cmd_guida", u"Visualizza la guida in linea.", 5,
+     &TfrmRapporti::cmdGuidaClick},
+    {&TfrmRapporti::cmdEsci, "cmdEsci", "cmd_esci", u"Esci dalla schermata di lavoro corrente.", 5,
+     &TfrmRapporti::cmdEsciClick},
+};
+constexpr int kGroups = 6;
+
+// The nine laboratory keys of the settings file and the fields they fill.
+struct LabKey {
+    const char* key;
+    QLineEdit* TfrmRapporti::*field;
+};
+const LabKey kLabKeys[] = {
+    {"Denominazione", &TfrmRapporti::txtLaboratorio}, {"Indirizzo", &TfrmRapporti::txtIndirizzoLab},
+    {"Comune", &TfrmRapporti::txtCittaLab},           {"Partita", &TfrmRapporti::txtPartitaIvaLab},
+    {"Codice", &TfrmRapporti::txtCodFiscLab},         {"Email", &TfrmRapporti::txtEmailLab},
+    {"Telefono", &TfrmRapporti::txtTelLab},           {"Libero", &TfrmRapporti::txtLiberoLab},
+    {"Responsabile", &TfrmRapporti::txtResponsabile},
+};
+const QString kLabSection = QStringLiteral("Laboratorio");
+const QString kSettingsFile = QStringLiteral("Campionix.ini");
+
+// A date field: read-only; Delete and Backspace empty it, Tab moves on, any other key opens the picker.
+class DateKeys : public QObject {
+  public:
+    DateKeys(QLineEdit* field, TfrmRapporti* window) : QObject(field), m_field(field), m_window(window) {
+        field->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            return false;
+        default:
+            break;
+        }
+        if (static_cast<QKeyEvent*>(e)->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        m_window->dateFieldKey(m_field, key);
+        return true;
+    }
+
+  private:
+    QLineEdit* m_field;
+    TfrmRapporti* m_window;
+};
+
+} // namespace
+
+TfrmRapporti::TfrmRapporti(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmRapporti"));
+    setWindowTitle(QStringLiteral(" Campionix - Rapporti di prova"));
+    setWindowIcon(Art::icon(QStringLiteral("app_icon")));
+    setWindowState(Qt::WindowMaximized);
+
+    build();
+    bindMembers();
+    FormCreate();
+    wireFields();
+
+    m_archive = std::make_unique<CardArchive>(this, TSchedaRapporto::layoutDef(), QString(), lblPosizione);
+    m_archive->pathOf = [this] { return archivePath(); };
+    m_archive->failureKind = MsgKind::Error;
+    m_archive->show = [this](const Record& r) { showFields(r); };
+    m_archive->collect = [this](Record& r) { collect(r); };
+
+    wireCommands();
+    showGeneral();
+}
+
+TfrmRapporti::~TfrmRapporti() = default;
+
+// ---- Building the window from the tables ----
+
+void TfrmRapporti::build() {
+    auto* background = new GradientBackground(kGradientTop, this);
+    background->setObjectName(QStringLiteral("bkgRapporti"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+
+    auto* panel = new Panel(kPanelFill, background, 12);
+    panel->setObjectName(QStringLiteral("panRapporti"));
+    panel->setMaximumWidth(kPanelMaxWidth);
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* centre = new QVBoxLayout(background);
+    centre->setContentsMargins(8, 4, 8, 4);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(panel, 1000);
+    row->addStretch(1);
+    centre->addStretch(1);
+    centre->addLayout(row, 1000);
+    centre->addStretch(1);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(5);
+    layout->addWidget(buildToolbar(panel));
+
+    // Exactly one of the two content panels is visible.
+    auto* content = new QGridLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(buildGeneralPanel(panel), 0, 0);
+    content->addWidget(buildResultsPanel(panel), 0, 0);
+    layout->addLayout(content, 1);
+
+    panInfo = makeStatusLine(panel, cardReadySentence(), kStatusHeight);
+    layout->addWidget(panInfo);
+
+    // The state of the card: never shown.
+    for (const char* name : {"lblFile", "lblFile01", "lblFile02", "lblFile03", "lblDesc01", "lblDesc02",
+                             "lblDesc03", "lblInizio", "lblSolare"}) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1StringView(name));
+        l->hide();
+    }
+}
+
+QWidget* TfrmRapporti::buildToolbar(QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("panComandi"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    std::array<QHBoxLayout*, kGroups> groups{};
+    for (int g = 0; g < kGroups; ++g) {
+        auto* group = new Panel(Qt::white, bar, 8);
+        group->setObjectName(QStringLiteral("panComandi") + twoDigits(g + 1));
+        group->setBorder(kGroupBorder);
+        group->setFixedHeight(kToolbarPicture + 8);
+        groups[static_cast<size_t>(g)] = new QHBoxLayout(group);
+        groups[static_cast<size_t>(g)]->setContentsMargins(6, 4, 6, 4);
+        groups[static_cast<size_t>(g)]->setSpacing(6);
+        if (g > 0) row->addStretch();
+        row->addWidget(group);
+    }
+    for (const ReportCommand& c : kCommands) {
+        const bool nav = c.group == 3;
+        const int side = nav ? kNavPicture : kToolbarPicture;
+        const QSize size(c.width ? c.width : side, side);
+        auto* b = new PictureButton(QLatin1StringView(c.art), bar);
+        b->setObjectName(QLatin1StringView(c.name));
+        b->setPictureSize(size);
+        b->setFixedSize(size);
+        // Commands whose windows are not part of the program yet stay visible but disabled.
+        b->setEnabled(c.click != nullptr);
+        this->*c.button = b;
+        groups[static_cast<size_t>(c.group)]->addWidget(b, 0, Qt::AlignVCenter);
+        if (c.button == &TfrmRapporti::cmdIndietro) {
+            lblPosizione = new QLabel(bar);
+            lblPosizione->setObjectName(QStringLiteral("lblPosizione"));
+            lblPosizione->setAlignment(Qt::AlignCenter);
+            lblPosizione->setFont(makeFont(QStringLiteral("Verdana"), 12, true));
+            setTextColour(lblPosizione, kCaption);
+            lblPosizione->setFixedWidth(76);
+            groups[3]->addWidget(lblPosizione);
+        }
+    }
+    return bar;
+}
+
+QWidget* TfrmRapporti::buildGeneralPanel(QWidget* parent) {
+    auto* pan = new QWidget(parent);
+    pan->setObjectName(QStringLiteral("panDatiGen"));
+    auto* v = new QVBoxLayout(pan);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(5);
+    for (int g = 0; g < 3; ++g)
+        v->addWidget(buildGroup(pan, g));
+    v->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(panelButton(pan, QStringLiteral("btnDatiGen_A"), QStringLiteral("<<  Dati generali")));
+    buttons->addWidget(
+        panelButton(pan, QStringLiteral("btnRisultati_A"), QStringLiteral("Risultati analitici  >>")));
+    buttons->addStretch();
+    v->addLayout(buttons);
+    return pan;
+}
+
+// One background of the general data panel: a grid of caption / box pairs, two to a row.
+QWidget* TfrmRapporti::buildGroup(QWidget* parent, int group) {
+    auto* frame = new Panel(kGroupFill[group], parent, 8);
+    frame->setObjectName(QLatin1StringView(kGroupName[group]));
+    frame->setBorder(kGroupBorder);
+    auto* h = new QHBoxLayout(frame);
+    h->setContentsMargins(8, 5, 10, 5);
+    h->setSpacing(10);
+    if (group == static_cast<int>(ReportGroup::Laboratory)) {
+        auto* logo = new PictureButton(QStringLiteral("btn_logo"), frame);
+        logo->setObjectName(QStringLiteral("btnLogo"));
+        logo->setPictureSize(QSize(104, 104));
+        logo->setFixedSize(104, 104);
+        h->addWidget(logo, 0, Qt::AlignVCenter);
+    }
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    h->addLayout(grid, 1);
+
+    const QFontMetrics fm(fieldFont());
+    std::map<std::pair<int, int>, QHBoxLayout*> cells;
+    for (const ReportField& f : kReportFields) {
+        if (static_cast<int>(f.group) != group) continue;
+        const QString name = tableText(f.name);
+        const QString text = tableText(f.caption);
+        const int capColumn = f.column * 2;
+        QHBoxLayout*& cell = cells[{f.row, f.column}];
+
+        if (f.name == "Consegnato") {
+            auto* chk = new QCheckBox(text, frame);
+            chk->setObjectName(controlName(f));
+            chk->setFont(makeFont(QStringLiteral("Verdana"), 10, true));
+            chk->setFixedHeight(kBoxHeight);
+            grid->addWidget(chk, f.row, capColumn, 1, 2);
+            continue;
+        }
+
+        auto* box = new QLineEdit(frame);
+        box->setObjectName(controlName(f));
+        box->setFont(fieldFont());
+        box->setFixedHeight(kBoxHeight);
+        box->setMaxLength(reportCapacity(f.name));
+        if (f.centred) box->setAlignment(Qt::AlignCenter);
+        if (f.chars) box->setFixedWidth(fm.horizontalAdvance(QString(f.chars, u'0')) + 14);
+        QLabel* title = caption(frame, QStringLiteral("tit") + name, text);
+        title->setBuddy(box);
+
+        if (!cell) {
+            cell = new QHBoxLayout;
+            cell->setSpacing(6);
+            grid->addWidget(title, f.row, capColumn);
+            grid->addLayout(cell, f.row, capColumn + 1, 1, f.wide ? 3 : 1);
+        } else {
+            // A second field in the same cell: its caption stands inline.
+            cell->addSpacing(6);
+            cell->addWidget(title);
+        }
+        cell->addWidget(box, f.chars ? 0 : 1);
+        if (const ReportFieldButton* b = buttonBeside(f.name)) {
+            auto* button = new PictureButton(tableText(b->art), frame);
+            button->setObjectName(tableText(b->name));
+            button->setPictureSize(QSize(kBoxHeight, kBoxHeight));
+            button->setFixedSize(kBoxHeight, kBoxHeight);
+            cell->addWidget(button);
+        }
+    }
+    // Cells of narrow fields keep them on the left.
+    for (const auto& [at, cell] : cells) {
+        if (!cell) continue;
+        bool stretches = false;
+        for (int i = 0; i < cell->count(); ++i)
+            if (cell->stretch(i) > 0) stretches = true;
+        if (!stretches) cell->addStretch(1);
+    }
+    return frame;
+}
+
+QWidget* TfrmRapporti::buildResultsPanel(QWidget* parent) {
+    auto* pan = new QWidget(parent);
+    pan->setObjectName(QStringLiteral("panRisultati"));
+    auto* v = new QVBoxLayout(pan);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(5);
+
+    auto* frame = new Panel(Qt::white, pan, 8);
+    frame->setObjectName(QStringLiteral("shpRisultati"));
+    frame->setBorder(kGroupBorder);
+    auto* pages = new QGridLayout(frame);
+    pages->setContentsMargins(8, 6, 8, 6);
+    pages->addWidget(buildPage(frame, 1), 0, 0);
+    pages->addWidget(buildPage(frame, 2), 0, 0);
+    v->addWidget(frame);
+
+    auto* remarks = new QHBoxLayout;
+    remarks->setSpacing(8);
+    auto* box = new QLineEdit(pan);
+    box->setObjectName(QStringLiteral("txtOsservazioni"));
+    box->setFont(fieldFont());
+    box->setFixedHeight(kBoxHeight + 2);
+    QLabel* title = caption(pan, QStringLiteral("titOsservazioni"), QStringLiteral("Osservazioni:"));
+    title->setBuddy(box);
+    remarks->addWidget(title);
+    remarks->addWidget(box, 1);
+    v->addLayout(remarks);
+    v->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(panelButton(pan, QStringLiteral("btnDatiGen_B"), QStringLiteral("<<  Dati generali")));
+    buttons->addWidget(
+        panelButton(pan, QStringLiteral("btnRisultati_B"), QStringLiteral("Risultati analitici  >>")));
+    buttons->addStretch();
+    v->addLayout(buttons);
+    return pan;
+}
+
+QWidget* TfrmRapporti::buildPage(QWidget* parent, int page) {
+    const QString suffix = page == 1 ? QStringLiteral("_A") : QStringLiteral("_B");
+    auto* pan = new QWidget(parent);
+    pan->setObjectName(QStringLiteral("panPagina") + twoDigits(page));
+    auto* v = new QVBoxLayout(pan);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(5);
+    grid->setVerticalSpacing(2);
+    v->addLayout(grid);
+    for (size_t c = 0; c < kReportLineColumns.size(); ++c) {
+        const ReportLineColumn& col = kReportLineColumns[c];
+        auto* heading = new QLabel(tableText(col.heading), pan);
+        heading->setObjectName(QStringLiteral("tit") + tableText(col.title) + suffix);
+        heading->setAlignment(Qt::AlignCenter);
+        heading->setFont(makeFont(QStringLiteral("Verdana"), 9, true));
+        heading->setFixedHeight(20);
+        heading->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 3px; }")
+                                   .arg(kColumnTitle.name()));
+        grid->addWidget(heading, 0, static_cast<int>(c) + 1);
+        grid->setColumnStretch(static_cast<int>(c) + 1, col.stretch);
+    }
+    const QFont font = fieldFont();
+    for (int i = 1; i <= kReportLinesPerPage; ++i) {
+        const int line = (page - 1) * kReportLinesPerPage + i;
+        // Lines are positional: the user sees which one is which.
+        auto* number = new QLabel(QString::number(line), pan);
+        number->setObjectName(QStringLiteral("titRiga") + twoDigits(line));
+        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        number->setFont(makeFont(QStringLiteral("Verdana"), 8, true));
+        setTextColour(number, QColor(0x70, 0x80, 0x90));
+        number->setFixedWidth(22);
+        grid->addWidget(number, i, 0);
+        for (size_t c = 0; c < kReportLineColumns.size(); ++c) {
+            const ReportLineColumn& col = kReportLineColumns[c];
+            auto* box = new QLineEdit(pan);
+            box->setObjectName(lineBoxName(static_cast<int>(c), line));
+            box->setFont(font);
+            box->setFixedHeight(kBoxHeight);
+            box->setMinimumWidth(40);
+            box->setMaxLength(reportCapacity(col.field, line));
+            if (col.centred) box->setAlignment(Qt::AlignCenter);
+            m_lines[static_cast<size_t>(line - 1)][c] = box;
+            grid->addWidget(box, i, static_cast<int>(c) + 1);
+        }
+    }
+    auto* nav = new QHBoxLayout;
+    nav->addStretch();
+    QPushButton* back = panelButton(pan, QStringLiteral("btnIndietro") + suffix, QStringLiteral("<<  Indietro"));
+    QPushButton* forward = panelButton(pan, page == 1 ? QStringLiteral("btnAvanti") : QStringLiteral("btnAvanti_B"),
+                                       QStringLiteral("Avanti  >>"));
+    for (QPushButton* b : {back, forward})
+        b->setFixedWidth(130);
+    auto* pageLabel = new QLabel(page == 1 ? QStringLiteral("pag. 1 / 2") : QStringLiteral("pag. 2 / 2"), pan);
+    pageLabel->setObjectName(page == 1 ? QStringLiteral("lblPag_A") : QStringLiteral("titPag_B"));
+    pageLabel->setAlignment(Qt::AlignCenter);
+    pageLabel->setFont(makeFont(QStringLiteral("Verdana"), 10, true));
+    setTextColour(pageLabel, kPageLabel);
+    pageLabel->setFixedWidth(110);
+    nav->addWidget(back);
+    nav->addWidget(pageLabel);
+    nav->addWidget(forward);
+    nav->addStretch();
+    v->addLayout(nav);
+    return pan;
+}
+
+void TfrmRapporti::bindMembers() {
+    auto find = [this]<typename T>(T*& member, const QString& name) {
+        member = findChild<T*>(name);
+        Q_ASSERT(member);
+    };
+#define CAMPIONIX_BIND(member) find(member, QStringLiteral(#member))
+    CAMPIONIX_BIND(panDatiGen);
+    CAMPIONIX_BIND(btnLogo);
+    CAMPIONIX_BIND(txtLaboratorio);
+    CAMPIONIX_BIND(txtIndirizzoLab);
+    CAMPIONIX_BIND(txtCittaLab);
+    CAMPIONIX_BIND(txtPartitaIvaLab);
+    CAMPIONIX_BIND(btnPartitaIvaLab);
+    CAMPIONIX_BIND(txtCodFiscLab);
+    CAMPIONIX_BIND(btnCodFiscLab);
+    CAMPIONIX_BIND(txtEmailLab);
+    CAMPIONIX_BIND(txtTelLab);
+    CAMPIONIX_BIND(txtLiberoLab);
+    CAMPIONIX_BIND(txtCliente);
+    CAMPIONIX_BIND(impCliente);
+    CAMPIONIX_BIND(txtIndirizzoRes);
+    CAMPIONIX_BIND(txtCapRes);
+    CAMPIONIX_BIND(txtProvRes);
+    CAMPIONIX_BIND(txtComuneRes);
+    CAMPIONIX_BIND(txtPartitaIva);
+    CAMPIONIX_BIND(btnPartitaIva);
+    CAMPIONIX_BIND(txtCodFisc);
+    CAMPIONIX_BIND(btnCodFisc);
+    CAMPIONIX_BIND(txtNumRap);
+    CAMPIONIX_BIND(txtData);
+    CAMPIONIX_BIND(txtAnalisi);
+    CAMPIONIX_BIND(txtCampione);
+    CAMPIONIX_BIND(txtLuogoPrel);
+    CAMPIONIX_BIND(txtDataPrel);
+    CAMPIONIX_BIND(txtCura);
+    CAMPIONIX_BIND(txtContenitore);
+    CAMPIONIX_BIND(txtDataRic);
+    CAMPIONIX_BIND(txtOraRic);
+    CAMPIONIX_BIND(btnOraRic);
+    CAMPIONIX_BIND(txtDataInizio);
+    CAMPIONIX_BIND(txtDataFine);
+    CAMPIONIX_BIND(txtResponsabile);
+    CAMPIONIX_BIND(chkConsegnato);
+    CAMPIONIX_BIND(btnDatiGen_A);
+    CAMPIONIX_BIND(btnRisultati_A);
+    CAMPIONIX_BIND(panRisultati);
+    CAMPIONIX_BIND(panPagina01);
+    CAMPIONIX_BIND(panPagina02);
+    CAMPIONIX_BIND(lblPag_A);
+    CAMPIONIX_BIND(titPag_B);
+    CAMPIONIX_BIND(btnIndietro_A);
+    CAMPIONIX_BIND(btnAvanti);
+    CAMPIONIX_BIND(btnIndietro_B);
+    CAMPIONIX_BIND(btnAvanti_B);
+    CAMPIONIX_BIND(txtOsservazioni);
+    CAMPIONIX_BIND(btnDatiGen_B);
+    CAMPIONIX_BIND(btnRisultati_B);
+    CAMPIONIX_BIND(lblFile);
+    CAMPIONIX_BIND(lblFile01);
+    CAMPIONIX_BIND(lblFile02);
+    CAMPIONIX_BIND(lblFile03);
+    CAMPIONIX_BIND(lblDesc01);
+    CAMPIONIX_BIND(lblDesc02);
+    CAMPIONIX_BIND(lblDesc03);
+    CAMPIONIX_BIND(lblInizio);
+    CAMPIONIX_BIND(lblSolare);
+#undef CAMPIONIX_BIND
+    // The buttons that only mark where the user is never react.
+    for (QPushButton* b : {btnDatiGen_A, btnRisultati_B, btnIndietro_A, btnAvanti_B})
+        b->setEnabled(false);
+}
+
+// Tab order, the Enter chain, focus colouring and the typing aids, from the field table.
+void TfrmRapporti::wireFields() {
+    QList<QWidget*> tabOrder;
+    for (const ReportField& f : kReportFields) {
+        QWidget* control = findChild<QWidget*>(controlName(f));
+        tabOrder << control;
+        auto* edit = qobject_cast<QLineEdit*>(control);
+        if (!edit) continue;
+        Aids::focusBackground(edit, f.whiteRest ? QColor(Qt::white) : kAliceBlue, kYellow, kSkyBlue);
+        if (!f.enterNext.empty())
+            Aids::enterMovesTo(edit, findChild<QWidget*>(QStringLiteral("txt") + tableText(f.enterNext)));
+        switch (f.aid) {
+        case ReportAid::Digits:
+            Aids::digitsOnly(edit);
+            break;
+        case ReportAid::TrimUpper:
+            Aids::trimWhileTyping(edit, true);
+            break;
+        case ReportAid::Email:
+            Aids::trimWhileTyping(edit, false);
+            Aids::trimOnLeave(edit);
+            break;
+        case ReportAid::Date:
+            edit->setReadOnly(true);
+            new DateKeys(edit, this);
+            break;
+        case ReportAid::None:
+            break;
+        }
+    }
+    tabOrder << btnRisultati_A;
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    // The results: along a row, then the next row; the hidden page is skipped by the focus chain.
+    QWidget* previous = btnRisultati_A;
+    for (const auto& line : m_lines)
+        for (QLineEdit* e : line) {
+            setTabOrder(previous, e);
+            previous = e;
+        }
+    for (QWidget* w : {static_cast<QWidget*>(btnAvanti), static_cast<QWidget*>(btnIndietro_B),
+                       static_cast<QWidget*>(txtOsservazioni), static_cast<QWidget*>(btnDatiGen_B)}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void TfrmRapporti::wireCommands() {
+    using Handler = void (TfrmRapporti::*)();
+    auto connectGuarded = [this](QAbstractButton* button, Handler handler) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
+    };
+    for (const ReportCommand& c : kCommands)
+        if (c.click) connectGuarded(this->*c.button, c.click);
+    const std::pair<QAbstractButton*, Handler> actions[] = {
+        {btnLogo, &TfrmRapporti::btnLogoClick},
+        {btnOraRic, &TfrmRapporti::btnOraRicClick},
+        {btnPartitaIvaLab, &TfrmRapporti::btnPartitaIvaLabClick},
+        {btnCodFiscLab, &TfrmRapporti::btnCodFiscLabClick},
+        {btnPartitaIva, &TfrmRapporti::btnPartitaIvaClick},
+        {btnCodFisc, &TfrmRapporti::btnCodFiscClick},
+        {btnRisultati_A, &TfrmRapporti::btnRisultati_AClick},
+        {btnDatiGen_B, &TfrmRapporti::btnDatiGen_BClick},
+        {btnAvanti, &TfrmRapporti::btnAvantiClick},
+        {btnIndietro_B, &TfrmRapporti::btnIndietro_BClick},
+    };
+    for (const auto& [button, handler] : actions)
+        connectGuarded(button, handler);
+    // Commands whose windows come later.
+    impCliente->setEnabled(false);
+
+    m_status = new StatusHover(this, panInfo);
+    for (const ReportCommand& c : kCommands)
+        m_status->add(this->*c.button, QString::fromUtf16(c.sentence));
+    for (const ReportFieldButton& b : kReportFieldButtons)
+        m_status->add(findChild<QWidget*>(tableText(b.name)), tableText(b.sentence));
+    for (const ReportField& f : kReportFields)
+        if (f.aid == ReportAid::Date) m_status->add(field(tableText(f.name)), tableText(kDateSentence));
+    m_status->add(btnLogo, QStringLiteral("Carica il logo da inserire nelle stampe dei rapporti di prova."));
+    m_status->add(chkConsegnato, QStringLiteral("Spunta questa casella per indicare che il rapporto di prova è "
+                                                "stato consegnato al committente."));
+    m_status->add(btnRisultati_A, QStringLiteral("Visualizza la sezione dei risultati analitici."));
+    m_status->add(btnDatiGen_B, QStringLiteral("Visualizza la sezione dei dati generali."));
+    m_status->add(btnAvanti, QStringLiteral("Visualizza la pagina successiva."));
+    m_status->add(btnIndietro_B, QStringLiteral("Visualizza la pagina precedente."));
+    // Text boxes, labels and the buttons that never react leave the line as it is.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (m_status->sentenceOf(w).isEmpty() &&
+            (qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)))
+            m_status->keep(w);
+    m_status->install();
+}
+
+// ---- The card on screen ----
+
+void TfrmRapporti::FormCreate() {
+    Formats::apply();
+    // The boxes hold what their record fields hold.
+    for (const ReportField& f : kReportFields)
+        if (QLineEdit* e = findChild<QLineEdit*>(controlName(f))) e->setMaxLength(reportCapacity(f.name));
+    txtOsservazioni->setMaxLength(reportCapacity("Osservazioni"));
+    lblInizio->setText(QStringLiteral("1"));
+}
+
+QLineEdit* TfrmRapporti::lineBox(int line, int column) const {
+    return m_lines.at(static_cast<size_t>(line - 1)).at(static_cast<size_t>(column));
+}
+
+QLineEdit* TfrmRapporti::field(const QString& name) const {
+    return findChild<QLineEdit*>(QStringLiteral("txt") + name);
+}
+
+QString TfrmRapporti::statusSentence(QWidget* control) const { return m_status->sentenceOf(control); }
+
+QString TfrmRapporti::archivePath() const { return trimmed(lblFile->text()); }
+
+void TfrmRapporti::showFields(const Record& record) { campionix::showRecord(this, record); }
+
+void TfrmRapporti::showRecord(const Record& record, qint64 position) {
+    showFields(record);
+    lblPosizione->setText(QString::number(position));
+}
+
+void TfrmRapporti::collect(Record& record) { collectRecord(this, record); }
+
+void TfrmRapporti::showGeneral() {
+    panRisultati->hide();
+    panDatiGen->show();
+}
+
+void TfrmRapporti::showResults(int page) {
+    panDatiGen->hide();
+    panRisultati->show();
+    panPagina01->setVisible(page == 1);
+    panPagina02->setVisible(page == 2);
+}
+
+void TfrmRapporti::SvuotaScheda() {
+    showGeneral();
+    for (QLineEdit* e : {txtCliente, txtIndirizzoRes, txtCapRes, txtProvRes, txtComuneRes, txtPartitaIva,
+                         txtCodFisc, txtAnalisi, txtCampione, txtLuogoPrel, txtDataPrel, txtCura, txtContenitore,
+                         txtDataRic, txtOraRic, txtDataInizio, txtDataFine, txtResponsabile, txtOsservazioni})
+        e->clear();
+    for (const auto& line : m_lines)
+        for (QLineEdit* e : line)
+            e->clear();
+    chkConsegnato->setChecked(false);
+    for (QLabel* l : {lblFile01, lblFile02, lblFile03, lblDesc01, lblDesc02, lblDesc03, lblPosizione})
+        l->clear();
+    txtCliente->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmRapporti::FormShow() {
+    SvuotaScheda();
+    const QString settings = app().path(kSettingsFile);
+    for (const LabKey& k : kLabKeys) {
+        try {
+            (this->*k.field)->setText(trimmed(iniRead(settings, kLabSection, QLatin1StringView(k.key))));
+        } catch (const IniError&) {
+            // An unreadable settings file leaves the fields as they are.
+        }
+    }
+}
+
+void TfrmRapporti::FormClose() {
+    QList<QPair<QString, QString>> values;
+    for (const LabKey& k : kLabKeys)
+        values.append({QLatin1StringView(k.key), trimmed((this->*k.field)->text())});
+    try {
+        iniWrite(app().path(kSettingsFile), kLabSection, values);
+    } catch (const IniError&) {
+        // The laboratory data are lost; the way back to the menu stays open.
+    }
+    app().backToMenu(this);
+}
+
+void TfrmRapporti::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // Every showing from the chooser starts on a new card; a restore by the window system does not.
+    if (!e->spontaneous()) guarded(this, [this] { FormShow(); });
+}
+
+void TfrmRapporti::closeEvent(QCloseEvent* e) {
+    e->accept();
+    guarded(this, [this] { FormClose(); });
+}
+
+// ---- Commands ----
+
+void TfrmRapporti::cmdNuovoClick() {
+    const QString settings = app().path(kSettingsFile);
+    try {
+        lblInizio->setText(iniRead(settings, kNumberingSection, kNumberingStartKey));
+        lblSolare->setText(iniRead(settings, kNumberingSection, kNumberingYearKey));
+        if (trimmed(lblInizio->text()).isEmpty()) lblInizio->setText(QStringLiteral("1"));
+        TArchivioSchede archive(archivePath(), TSchedaRapporto::Size);
+        const qint64 cards = archive.count();
+        archive.close();
+        SvuotaScheda();
+        const std::optional<qint64> start = Numbering::parseStart(lblInizio->text());
+        const std::optional<QString> number =
+            start ? Numbering::propose(*start, cards, Numbering::yearSuffixOn(lblSolare->text()), app().today())
+                  : std::nullopt;
+        if (!number) throw ArchiveError(QStringLiteral("numerazione non valida"));
+        txtNumRap->setText(*number);
+        txtData->setText(Formats::shortDate(app().today()));
+        txtCliente->setFocus(Qt::OtherFocusReason);
+    } catch (const ArchiveError&) {
+        Messages::error(this, archiveAccessMessage());
+    } catch (const IniError&) {
+        Messages::error(this, archiveAccessMessage());
+    }
+}
+
+void TfrmRapporti::cmdSalvaClick() {
+    struct Required {
+        QLineEdit* field;
+        const char16_t* ending;
+    };
+    const Required required[] = {
+        {txtLaboratorio, u"la denominazione del Laboratorio."},
+        {txtCliente, u"il nome del committente."},
+        {txtNumRap, u"il numero progressivo del documento."},
+        {txtData, u"la data di emissione del documento."},
+        {txtAnalisi, u"la tipologia di analisi effettuata."},
+        {txtCampione, u"il campione analizzato."},
+    };
+    for (const Required& r : required) {
+        if (!trimmed(r.field->text()).isEmpty()) continue;
+        Messages::warning(this, QStringLiteral("Attenzione: per salvare il rapporto di prova è necessario indicare ") +
+                                    QString::fromUtf16(r.ending));
+        showGeneral();
+        r.field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_archive->store();
+}
+
+void TfrmRapporti::cmdPrimoClick() { m_archive->first(); }
+void TfrmRapporti::cmdIndietroClick() { m_archive->previous(); }
+void TfrmRapporti::cmdAvantiClick() { m_archive->next(); }
+void TfrmRapporti::cmdUltimoClick() { m_archive->last(); }
+
+void TfrmRapporti::cmdNumerazioneClick() {
+    TfrmNumerazione window(this);
+    window.lblMemory->setText(QStringLiteral("rapporti"));
+    window.setWindowTitle(QStringLiteral(" Impostazione inizio numerazione rapporti di prova"));
+    window.FormShow();
+    runModal(&window);
+}
+
+void TfrmRapporti::cmdGuidaClick() { showHelp(this, QStringLiteral("Applicazione Rapporti di prova.")); }
+
+void TfrmRapporti::cmdEsciClick() { close(); }
+
+void TfrmRapporti::btnLogoClick() {
+    TfrmLogo window(this);
+    window.FormShow();
+    runModal(&window);
+}
+
+void TfrmRapporti::btnOraRicClick() { txtOraRic->setText(Formats::shortTime(app().now().time())); }
+
+void TfrmRapporti::btnPartitaIvaLabClick() { openVatCheck(this, txtPartitaIvaLab->text()); }
+void TfrmRapporti::btnCodFiscLabClick() { openFiscalCodeCheck(this, txtCodFiscLab->text()); }
+void TfrmRapporti::btnPartitaIvaClick() { openVatCheck(this, txtPartitaIva->text()); }
+void TfrmRapporti::btnCodFiscClick() { openFiscalCodeCheck(this, txtCodFisc->text()); }
+
+void TfrmRapporti::btnRisultati_AClick() {
+    showResults(1);
+    txtParametro(1)->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmRapporti::btnDatiGen_BClick() {
+    showGeneral();
+    txtLaboratorio->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmRapporti::btnAvantiClick() {
+    showResults(2);
+    txtParametro(kReportLinesPerPage + 1)->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmRapporti::btnIndietro_BClick() {
+    showResults(1);
+    txtParametro(1)->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmRapporti::dateFieldKey(QLineEdit* field, int key) {
+    guarded(this, [&] {
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            field->clear();
+            return;
+        }
+        for (const ReportField& f : kReportFields)
+            if (f.aid == ReportAid::Date && controlName(f) == field->objectName()) {
+                TfrmCalendario picker(this);
+                picker.lblMemory->setText(tableText(f.dateWord));
+                runModal(&picker);
+                return;
+            }
+    });
+}
+
+} // namespace campionix

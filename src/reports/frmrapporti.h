@@ -1,0 +1,187 @@
+#pragma once
+
+#include "storage/records.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace campionix {
+
+class CardArchive;
+class PictureButton;
+class StatusHover;
+
+// The test report card: one TSchedaRapporto of the open year's archive on two
+// panels (general data; results with thirty lines on two pages), and the
+// archive commands. The archive chooser sets `lblFile` and the caption, then
+// shows the window.
+class TfrmRapporti : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TfrmRapporti(QWidget* parent = nullptr);
+    ~TfrmRapporti() override;
+
+    // The record on screen (the one mapping of the report archive) and its 1-based position.
+    void showRecord(const Record& record, qint64 position);
+    void collect(Record& record);
+    // The open year's archive file (the text of lblFile, trimmed).
+    QString archivePath() const;
+
+    // Clearing the screen for a new card (the laboratory fields, the number and the date stay).
+    void SvuotaScheda();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+
+    void cmdNuovoClick();
+    void cmdSalvaClick();
+    void cmdPrimoClick();
+    void cmdIndietroClick();
+    void cmdAvantiClick();
+    void cmdUltimoClick();
+    void cmdNumerazioneClick();
+    void cmdGuidaClick();
+    void cmdEsciClick();
+    void btnLogoClick();
+    void btnOraRicClick();
+    void btnPartitaIvaLabClick();
+    void btnCodFiscLabClick();
+    void btnPartitaIvaClick();
+    void btnCodFiscClick();
+    void btnRisultati_AClick();
+    void btnDatiGen_BClick();
+    void btnAvantiClick();
+    void btnIndietro_BClick();
+    // A key in a date field: Delete/Backspace empty it, any other key opens the date picker.
+    void dateFieldKey(QLineEdit* field, int key);
+
+    // The box of `column` (index into kReportLineColumns) on `line` (1-30).
+    QLineEdit* lineBox(int line, int column) const;
+    QLineEdit* txtParametro(int line) const { return lineBox(line, 0); }
+    QLineEdit* txtMetodo(int line) const { return lineBox(line, 1); }
+    QLineEdit* txtUM(int line) const { return lineBox(line, 2); }
+    QLineEdit* txtRisultato(int line) const { return lineBox(line, 3); }
+    QLineEdit* txtLimite(int line) const { return lineBox(line, 4); }
+    // The general data box of a record field ("Cliente" -> txtCliente).
+    QLineEdit* field(const QString& name) const;
+    QString statusSentence(QWidget* control) const;
+
+    // Toolbar.
+    PictureButton* cmdNuovo;
+    PictureButton* cmdSalva;
+    PictureButton* cmdTrova;
+    PictureButton* cmdFile;
+    PictureButton* cmdImporta;
+    PictureButton* cmdNonConsegnati;
+    PictureButton* cmdAnteprima;
+    PictureButton* cmdStampa;
+    PictureButton* cmdPrimo;
+    PictureButton* cmdIndietro;
+    QLabel* lblPosizione;
+    PictureButton* cmdAvanti;
+    PictureButton* cmdUltimo;
+    PictureButton* cmdEsporta;
+    PictureButton* cmdNumerazione;
+    PictureButton* cmdGuida;
+    PictureButton* cmdEsci;
+
+    // General data panel.
+    QWidget* panDatiGen;
+    PictureButton* btnLogo;
+    QLineEdit* txtLaboratorio;
+    QLineEdit* txtIndirizzoLab;
+    QLineEdit* txtCittaLab;
+    QLineEdit* txtPartitaIvaLab;
+    PictureButton* btnPartitaIvaLab;
+    QLineEdit* txtCodFiscLab;
+    PictureButton* btnCodFiscLab;
+    QLineEdit* txtEmailLab;
+    QLineEdit* txtTelLab;
+    QLineEdit* txtLiberoLab;
+    QLineEdit* txtCliente;
+    PictureButton* impCliente;
+    QLineEdit* txtIndirizzoRes;
+    QLineEdit* txtCapRes;
+    QLineEdit* txtProvRes;
+    QLineEdit* txtComuneRes;
+    QLineEdit* txtPartitaIva;
+    PictureButton* btnPartitaIva;
+    QLineEdit* txtCodFisc;
+    PictureButton* btnCodFisc;
+    QLineEdit* txtNumRap;
+    QLineEdit* txtData;
+    QLineEdit* txtAnalisi;
+    QLineEdit* txtCampione;
+    QLineEdit* txtLuogoPrel;
+    QLineEdit* txtDataPrel;
+    QLineEdit* txtCura;
+    QLineEdit* txtContenitore;
+    QLineEdit* txtDataRic;
+    QLineEdit* txtOraRic;
+    PictureButton* btnOraRic;
+    QLineEdit* txtDataInizio;
+    QLineEdit* txtDataFine;
+    QLineEdit* txtResponsabile;
+    QCheckBox* chkConsegnato;
+    QPushButton* btnDatiGen_A;
+    QPushButton* btnRisultati_A;
+
+    // Results panel.
+    QWidget* panRisultati;
+    QWidget* panPagina01;
+    QWidget* panPagina02;
+    QLabel* lblPag_A;
+    QLabel* titPag_B;
+    QPushButton* btnIndietro_A;
+    QPushButton* btnAvanti;
+    QPushButton* btnIndietro_B;
+    QPushButton* btnAvanti_B;
+    QLineEdit* txtOsservazioni;
+    QPushButton* btnDatiGen_B;
+    QPushButton* btnRisultati_B;
+
+    QLabel* panInfo;
+
+    // State kept in hidden labels.
+    QLabel* lblFile;
+    QLabel* lblFile01;
+    QLabel* lblFile02;
+    QLabel* lblFile03;
+    QLabel* lblDesc01;
+    QLabel* lblDesc02;
+    QLabel* lblDesc03;
+    QLabel* lblInizio;
+    QLabel* lblSolare;
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void build();
+    QWidget* buildToolbar(QWidget* parent);
+    QWidget* buildGeneralPanel(QWidget* parent);
+    QWidget* buildGroup(QWidget* parent, int group);
+    QWidget* buildResultsPanel(QWidget* parent);
+    QWidget* buildPage(QWidget* parent, int page);
+    void bindMembers();
+    void wireFields();
+    void wireCommands();
+    void showGeneral();
+    void showResults(int page);
+    void showFields(const Record& record);
+
+    std::array<std::array<QLineEdit*, 5>, 30> m_lines{};
+    StatusHover* m_status = nullptr;
+    std::unique_ptr<CardArchive> m_archive;
+};
+
+} // namespace campionix
