@@ -4,6 +4,7 @@
 #include "reports/frmcalendario.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
+#include "reports/frmstamparap.h"
 #include "reports/numbering.h"
 #include "reports/reportfields.h"
 #include "storage/archivio.h"
@@ -130,8 +131,9 @@ const ReportCommand kCommands[] = {
     {&TfrmRapporti::cmdNonConsegnati, "cmdNonConsegnati", "cmd_nonconsegnati",
      u"Visualizza il riepilogo dei rapporti di prova non consegnati ai committenti.", 1, nullptr},
     {&TfrmRapporti::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
-     u"Visualizza l'anteprima di stampa del rapporto di prova corrente.", 2, nullptr},
-    {&TfrmRapporti::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa il rapporto di prova corrente.", 2, nullptr, 60},
+     u"Visualizza l'anteprima di stampa del rapporto di prova corrente.", 2, &TfrmRapporti::cmdAnteprimaClick},
+    {&TfrmRapporti::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa il rapporto di prova corrente.", 2,
+     &TfrmRapporti::cmdStampaClick, 60},
     {&TfrmRapporti::cmdPrimo, "cmdPrimo", "nav_primo", u"Visualizza il primo rapporto di prova in archivio.", 3,
      &TfrmRapporti::cmdPrimoClick},
     {&TfrmRapporti::cmdIndietro, "cmdIndietro", "nav_indietro",
@@ -850,6 +852,16 @@ void TfrmRapporti::cmdNumerazioneClick() {
 void TfrmRapporti::cmdGuidaClick() { showHelp(this, QStringLiteral("Applicazione Rapporti di prova.")); }
 
 void TfrmRapporti::cmdEsciClick() { close(); }
+
+void TfrmRapporti::cmdAnteprimaClick() {
+    TfrmAnteprimaRap window(this);
+    runModal(&window);
+}
+
+void TfrmRapporti::cmdStampaClick() {
+    TfrmStampaRap window(this);
+    runModal(&window);
+}
 
 void TfrmRapporti::btnLogoClick() {
     TfrmLogo window(this);

@@ -50,6 +50,8 @@ class TfrmRapporti : public QWidget {
     void cmdNumerazioneClick();
     void cmdGuidaClick();
     void cmdEsciClick();
+    void cmdAnteprimaClick();
+    void cmdStampaClick();
     void btnLogoClick();
     void btnOraRicClick();
     void btnPartitaIvaLabClick();

@@ -43,7 +43,8 @@ struct Card {
 int pressInWindow(QDialog* d, const QString& caption, const QString& button) {
     auto* p = qobject_cast<PrintWindow*>(d);
     if (!p) return -1;
-    if (p->windowTitle() != caption || p->btnStampa->text() != button || p->btnAnnulla->text() != u"Annulla"_s)
+    if (p->windowTitle() != caption || p->btnStampa->text() != button ||
+        p->btnAnnulla->text() != u"Annulla"_s)
         return -2;
     if (qEnvironmentVariableIsSet("CAMPIONIX_SHOTS"))
         p->grab().save(u"/tmp/print_finestra_%1.png"_s.arg(p->objectName()));
@@ -67,7 +68,9 @@ void TestModelPrint::printedPage() {
     Card c;
     c.env.printToPdf = c.env.path(u"modello.pdf"_s);
     int result = 0;
-    c.env.onModal = [&](QDialog* d) { return result = pressInWindow(d, u" Stampa modello analisi"_s, u"Stampa"_s); };
+    c.env.onModal = [&](QDialog* d) {
+        return result = pressInWindow(d, u" Stampa modello analisi"_s, u"Stampa"_s);
+    };
     c.w.cmdStampa->click();
     QCOMPARE(c.env.modalNames, QStringList{u"frmStampaPar"_s});
     QCOMPARE(result, int(QDialog::Accepted));
@@ -84,9 +87,9 @@ void TestModelPrint::printedPage() {
     QVERIFY(info.value(u"Page size"_s).contains(u"(A4)"_s));
     const QString text = pdfLayoutText(file);
     for (const QString& expected :
-         {u"MODELLO DI ANALISI"_s, u"NOME ANALISI"_s, u"Potabilità acque"_s, u"TIPO CAMPIONE"_s, u"Acqua di rete"_s,
-          u"ESAMI DA EFFETTUARE"_s, u"Metodo di prova"_s, u"APAT CNR IRSA 2060"_s, u"unità pH"_s, u"6,5 - 9,5"_s,
-          u"Stampa eseguita in data 30/11/2022 alle ore 23:59:58"_s})
+         {u"MODELLO DI ANALISI"_s, u"NOME ANALISI"_s, u"Potabilità acque"_s, u"TIPO CAMPIONE"_s,
+          u"Acqua di rete"_s, u"ESAMI DA EFFETTUARE"_s, u"Metodo di prova"_s, u"APAT CNR IRSA 2060"_s,
+          u"unità pH"_s, u"6,5 - 9,5"_s, u"Stampa eseguita in data 30/11/2022 alle ore 23:59:58"_s})
         QVERIFY2(text.contains(expected), qPrintable(expected));
 
     const QList<PdfWord> words = pdfWords(file);
@@ -114,13 +117,17 @@ void TestModelPrint::printedPage() {
     const double W = 0.944 * 7; // advance of "W" at 7 pt
     QVERIFY(cut->box.right() - W < (10 + 2 + 54.9) * kPtPerMm);
     QVERIFY(cut->box.right() >= (10 + 2 + 54.9) * kPtPerMm);
-    QCOMPARE(std::count_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.contains(u"WW"_s); }), 1);
+    QCOMPARE(
+        std::count_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.contains(u"WW"_s); }),
+        1);
 }
 
 void TestModelPrint::cancelledDialogClosesTheWindow() {
     Card c;
     int result = 0;
-    c.env.onModal = [&](QDialog* d) { return result = pressInWindow(d, u" Stampa modello analisi"_s, u"Stampa"_s); };
+    c.env.onModal = [&](QDialog* d) {
+        return result = pressInWindow(d, u" Stampa modello analisi"_s, u"Stampa"_s);
+    };
     c.w.cmdStampa->click();
     QCOMPARE(c.env.printJobs, QStringList{u"Modello di analisi"_s});
     QCOMPARE(result, int(QDialog::Accepted)); // closed all the same
