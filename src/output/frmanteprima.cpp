@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
@@ -167,7 +169,10 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
     connect(actSchermoIntero, &QAction::triggered, this, [this] { actSchermoInteroClick(); });
     connect(actChiudi, &QAction::triggered, this, &QDialog::accept);
 
+    // Maximised, filling the screen also where no window manager does it.
     resize(1024, 700);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 }
 

@@ -24,6 +24,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The preview as it looks on a 1366 x 768 screen.
+QPixmap shot(QWidget* w) {
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1366, 768);
+    return w->grab();
+}
+
 const QString kAsk =
     u"L'esportazione della scheda in PDF è terminata con successo.\r\n\r\nSi vuole aprire il file?"_s;
 
@@ -62,7 +69,7 @@ void checkPreview(TfrmAnteprima* p) {
     for (QWidget* w : {static_cast<QWidget*>(p->cboZoom), static_cast<QWidget*>(p->lstMiniature),
                        static_cast<QWidget*>(p->prvPagine)})
         QVERIFY(!w->accessibleName().isEmpty());
-    if (qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) p->grab().save(u"/tmp/print_anteprima_cliente.png"_s);
+    if (qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) shot(p).save(u"/tmp/print_anteprima_cliente.png"_s);
 }
 
 } // namespace
@@ -217,7 +224,8 @@ void TestClientPrint::printAndCancel() {
         }
     QCOMPARE(differing, 1);
     // Same words in the same places as the PDF export.
-    const PdfWord* rossi = findWord(pdfWords(c.env.printToPdf), u"Rossi"_s);
+    const QList<PdfWord> words = pdfWords(c.env.printToPdf);
+    const PdfWord* rossi = findWord(words, u"Rossi"_s);
     QVERIFY(rossi && std::abs(rossi->box.left() - 70 * kPtPerMm) < 1.5);
 }
 

@@ -20,6 +20,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The preview as it looks on a 1366 x 768 screen.
+QPixmap shot(QWidget* w) {
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1366, 768);
+    return w->grab();
+}
+
 const QString kLong = u"Lungo"_s + QString(115, u'W');
 
 struct Card {
@@ -164,7 +171,7 @@ void TestModelPrint::preview() {
             thumbnails = p->lstMiniature != nullptr;
             if (qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) {
                 p->show();
-                p->grab().save(u"/tmp/print_anteprima_modello.png"_s);
+                shot(p).save(u"/tmp/print_anteprima_modello.png"_s);
             }
             return int(QDialog::Accepted);
         }

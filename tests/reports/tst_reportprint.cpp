@@ -23,6 +23,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The preview as it looks on a 1366 x 768 screen.
+QPixmap shot(QWidget* w) {
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1366, 768);
+    return w->grab();
+}
+
 QString observations() {
     // 23 wide words, 252 characters: more than the three lines the box holds.
     QStringList words;
@@ -247,7 +254,7 @@ void TestReportPrint::previewAndCancel() {
             thumbnails = p->lstMiniature != nullptr;
             if (qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) {
                 p->show();
-                p->grab().save(u"/tmp/print_anteprima_rapporto.png"_s);
+                shot(p).save(u"/tmp/print_anteprima_rapporto.png"_s);
             }
             return int(QDialog::Accepted);
         }
