@@ -122,6 +122,11 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
         lstMiniature->setIconSize(QSize(120, 170));
         lstMiniature->setFixedWidth(160);
         lstMiniature->setUniformItemSizes(true);
+        // The page shown is framed, its thumbnail left untinted.
+        lstMiniature->setSelectionMode(QAbstractItemView::NoSelection);
+        lstMiniature->setStyleSheet(QStringLiteral(
+            "QListWidget#lstMiniature::item { padding: 4px; border: 2px solid transparent; }"
+            "QListWidget#lstMiniature::item:focus { border: 2px solid #3D7AB8; }"));
         body->addWidget(lstMiniature);
     }
     body->addWidget(prvPagine, 1);
@@ -148,6 +153,8 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
             thumb.fill(Qt::white);
             QPainter painter(&thumb);
             paintPage(painter, report.pages()[i]);
+            painter.setPen(QColor(0x80, 0x80, 0x80)); // the sheet's edge
+            painter.drawRect(thumb.rect().adjusted(0, 0, -1, -1));
             painter.end();
             auto* item =
                 new QListWidgetItem(QIcon(QPixmap::fromImage(thumb)), QString::number(i + 1), lstMiniature);
