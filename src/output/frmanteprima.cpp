@@ -119,14 +119,14 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
         lstMiniature->setViewMode(QListView::IconMode);
         lstMiniature->setFlow(QListView::TopToBottom);
         lstMiniature->setMovement(QListView::Static);
-        lstMiniature->setIconSize(QSize(120, 170));
-        lstMiniature->setFixedWidth(160);
+        lstMiniature->setIconSize(QSize(176, 176));
+        lstMiniature->setFixedWidth(200);
         lstMiniature->setUniformItemSizes(true);
         // The page shown is framed, its thumbnail left untinted.
         lstMiniature->setSelectionMode(QAbstractItemView::NoSelection);
-        lstMiniature->setStyleSheet(QStringLiteral(
-            "QListWidget#lstMiniature::item { padding: 4px; border: 2px solid transparent; }"
-            "QListWidget#lstMiniature::item:focus { border: 2px solid #3D7AB8; }"));
+        lstMiniature->setStyleSheet(
+            QStringLiteral("QListWidget#lstMiniature::item { padding: 4px; border: 2px solid transparent; }"
+                           "QListWidget#lstMiniature::item:focus { border: 2px solid #3D7AB8; }"));
         body->addWidget(lstMiniature);
     }
     body->addWidget(prvPagine, 1);
@@ -145,9 +145,10 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
     if (lstMiniature) {
         const QSizeF paper = report.paperSize();
         for (size_t i = 0; i < report.pages().size(); ++i) {
-            // A thumbnail 120 pixels wide.
-            const double dpi = 120.0 / (paper.width() / 25.4);
-            QImage thumb(QSize(120, qRound(paper.height() / 25.4 * dpi)), QImage::Format_RGB32);
+            // A thumbnail at 15 dots per inch (a whole number, as devices report their resolution).
+            const double dpi = 15;
+            QImage thumb(QSize(qRound(paper.width() / 25.4 * dpi), qRound(paper.height() / 25.4 * dpi)),
+                         QImage::Format_RGB32);
             thumb.setDotsPerMeterX(qRound(dpi / 0.0254));
             thumb.setDotsPerMeterY(qRound(dpi / 0.0254));
             thumb.fill(Qt::white);

@@ -180,6 +180,25 @@ void TestClientPrint::secondClientReplacesTheFirst() {
 }
 
 void TestClientPrint::unwritablePdfLeavesTheOldFile() {
+    {
+        // A read-only Cliente.pdf (the administrator may write it anyway).
+        Card c;
+        QFile old(c.env.path(u"Cliente.pdf"_s));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("vecchio") == 7);
+        old.close();
+        QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadUser));
+        if (QFileInfo(old.fileName()).isWritable()) {
+            qInfo("running as the administrator: the read-only case is not checked");
+        } else {
+            c.press(c.w.cmdPDF);
+            QCOMPARE(c.env.messages.size(), 1);
+            QCOMPARE(c.env.messages[0].kind, MsgKind::Error);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("vecchio"));
+            QVERIFY(c.env.opened.isEmpty());
+        }
+        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     Card c;
     // A folder where the file should go: the file cannot be replaced.
     QVERIFY(QDir(c.env.folder()).mkdir(u"Cliente.pdf"_s));
