@@ -9,6 +9,7 @@
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "ui/appcontext.h"
+#include "ui/commandkeys.h"
 #include "ui/services.h"
 #include "ui/widgets.h"
 
@@ -83,10 +84,12 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
         PictureButton** info;
         const char* area;
         const char* name;
+        const char16_t* title; // what the three pictures open, for screen readers and tooltips
     };
-    const Column columns[] = {{&imgClienti, &btnClienti, &infClienti, "clienti", "Clienti"},
-                              {&imgAnalisi, &btnAnalisi, &infAnalisi, "analisi", "Analisi"},
-                              {&imgRapporti, &btnRapporti, &infRapporti, "rapporti", "Rapporti"}};
+    const Column columns[] = {
+        {&imgClienti, &btnClienti, &infClienti, "clienti", "Clienti", u"Anagrafica clienti"},
+        {&imgAnalisi, &btnAnalisi, &infAnalisi, "analisi", "Analisi", u"Modelli di analisi"},
+        {&imgRapporti, &btnRapporti, &infRapporti, "rapporti", "Rapporti", u"Rapporti di prova"}};
     auto* areas = new QHBoxLayout;
     areas->setSpacing(48);
     areas->addStretch();
@@ -98,6 +101,8 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
         *c.tile = picture(panel, QStringLiteral("img") + name, QStringLiteral("tile_") + area, QSize(220, 160));
         *c.button = picture(panel, QStringLiteral("btn") + name, QStringLiteral("btn_") + area, QSize(220, 44));
         *c.info = picture(panel, QStringLiteral("inf") + name, QStringLiteral("inf_") + area, QSize(220, 70));
+        for (PictureButton* p : {*c.tile, *c.button, *c.info})
+            CommandKeys::setUp(p, QString::fromUtf16(c.title), {});
         col->addWidget(*c.tile);
         col->addWidget(*c.button);
         col->addWidget(*c.info);
@@ -110,6 +115,15 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
     imgCopyright = picture(panel, QStringLiteral("imgCopyright"), QStringLiteral("icon_copyright"), QSize(40, 40));
     imgSito = picture(panel, QStringLiteral("imgSito"), QStringLiteral("banner_sito"), QSize(468, 60));
     imgEsci = picture(panel, QStringLiteral("imgEsci"), QStringLiteral("icon_esci"), QSize(40, 40));
+    const std::pair<PictureButton*, QString> names[] = {
+        {imgInfo, QStringLiteral("Informazioni su Campionix")},
+        {imgGuida, QStringLiteral("Guida")},
+        {imgCopyright, QStringLiteral("Riconoscimenti")},
+        {imgSito, QStringLiteral("Sito web di Campionix")},
+        {imgEsci, QStringLiteral("Esci")},
+    };
+    for (const auto& [p, name] : names)
+        CommandKeys::setUp(p, name, {});
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(imgCopyright, 0, Qt::AlignBottom);
     bottom->addStretch();

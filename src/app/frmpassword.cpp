@@ -40,6 +40,7 @@ QLineEdit* passwordBox(QWidget* parent, const QString& name) {
 QPushButton* button(QWidget* parent, const QString& name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
+    b->setAccessibleName(text);
     b->setMinimumSize(110, 30);
     b->setAutoDefault(false);
     b->setCursor(Qt::PointingHandCursor);
@@ -83,6 +84,9 @@ TfrmPassword::TfrmPassword(QWidget* parent) : QWidget(parent) {
     lblRigo05 = new QLabel(QStringLiteral("Immetti la password e premi OK."), this);
     lblRigo05->setObjectName(QStringLiteral("lblRigo05"));
     txtPassword = passwordBox(this, QStringLiteral("txtPassword"));
+    txtPassword->setAccessibleName(QStringLiteral("Password"));
+    txtPassword->setAccessibleDescription(lblRigo05->text());
+    lblRigo05->setBuddy(txtPassword);
     cmdOK = button(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
     cmdEsci = button(this, QStringLiteral("cmdEsci"), QStringLiteral("Esci"));
     btnCambiaPassword = button(this, QStringLiteral("btnCambiaPassword"), QStringLiteral("Cambia password"));
@@ -186,6 +190,7 @@ TfrmCambiaPassword::TfrmCambiaPassword(QWidget* parent) : QWidget(parent) {
         layout->addSpacing(6);
         auto* l = new QLabel(caption, this);
         l->setBuddy(box);
+        box->setAccessibleName(Aids::spokenCaption(caption));
         layout->addWidget(l);
         layout->addWidget(box);
         Aids::focusRectangle(box, QStringLiteral("eff") + box->objectName().mid(3));

@@ -8,7 +8,9 @@
 #include "reports/frmrapporti.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
+#include "ui/widgets.h"
 
+#include <QApplication>
 #include <QScreen>
 
 namespace campionix {
@@ -20,6 +22,10 @@ MainWindows& windows() {
 
 void startUp() {
     Formats::apply();
+    // The task switcher and the desktop entry know the program by its icon and by campionix.desktop;
+    // a secondary window without an icon of its own shows the program's.
+    QApplication::setWindowIcon(Art::icon(QStringLiteral("app_icon")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("campionix"));
     MainWindows& w = windows();
     app().setWindowSwitcher([](QWidget* current, const QString& name) {
         for (QWidget* next : windows().all())
@@ -65,6 +71,8 @@ void switchWindow(QWidget* current, QWidget* next) {
     if (current && current != next) current->hide();
 }
 
-void backToMenu(QWidget* current) { switchWindow(current, windows().frmAvvio); }
+void backToMenu(QWidget* current) {
+    switchWindow(current, windows().frmAvvio);
+}
 
 } // namespace campionix

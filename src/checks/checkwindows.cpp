@@ -133,6 +133,8 @@ CheckWindow::CheckWindow(const Look& look, QWidget* owner)
     m_box->setFont(boxFont());
     m_box->setMaxLength(m_limit);
     m_box->setAlignment(Qt::AlignCenter);
+    m_box->setAccessibleName(look.spoken);
+    m_box->setAccessibleDescription(look.instruction);
     m_box->setFixedWidth(std::min(contentWidth, boxWidth(m_limit)));
     column->addWidget(m_box, 0, Qt::AlignHCenter);
     column->addSpacing(16);
@@ -145,6 +147,7 @@ CheckWindow::CheckWindow(const Look& look, QWidget* owner)
     buttons->setSpacing(12);
     buttons->addStretch();
     for (QPushButton* b : {btnControlla, btnChiudi}) {
+        b->setAccessibleName(b->text());
         b->setFixedSize(120, 32);
         buttons->addWidget(b);
     }
@@ -194,7 +197,7 @@ TfrmCodFisc::TfrmCodFisc(QWidget* owner)
     : CheckWindow({QStringLiteral("frmCodFisc"), QStringLiteral(" Controllo codice fiscale"),
                    QColor(0x20, 0x63, 0x20), QStringLiteral("banner_codfisc"),
                    QStringLiteral("Immettere il codice fiscale e premere il pulsante di controllo."),
-                   QStringLiteral("txtCodFisc"), 16},
+                   QStringLiteral("txtCodFisc"), 16, QStringLiteral("Codice fiscale")},
                   owner),
       txtCodFisc(box()) {
     Aids::trimWhileTyping(txtCodFisc, true);
@@ -218,7 +221,7 @@ TfrmPartitaIva::TfrmPartitaIva(QWidget* owner)
     : CheckWindow({QStringLiteral("frmPartitaIva"), QStringLiteral(" Controllo partita IVA"),
                    QColor(0x46, 0x82, 0xB4), QStringLiteral("banner_partitaiva"),
                    QStringLiteral("Immettere il numero di partita IVA e premere il pulsante di controllo."),
-                   QStringLiteral("txtPartitaIva"), 11},
+                   QStringLiteral("txtPartitaIva"), 11, QStringLiteral("Partita IVA")},
                   owner),
       txtPartitaIva(box()) {
     Aids::digitsOnly(txtPartitaIva);
@@ -255,7 +258,7 @@ TfrmCarta::TfrmCarta(QWidget* owner)
           {QStringLiteral("frmCarta"), QStringLiteral(" Controllo carta di credito"),
            QColor(0x22, 0x6C, 0x94), QStringLiteral("banner_carta"),
            QStringLiteral("Immettere il numero di carta di credito e premere il pulsante di controllo."),
-           QStringLiteral("txtNumero"), 30},
+           QStringLiteral("txtNumero"), 30, QStringLiteral("Numero di carta di credito")},
           owner),
       txtNumero(box()) {
     Aids::digitsOnly(txtNumero);
@@ -288,7 +291,7 @@ TfrmIban::TfrmIban(QWidget* owner)
     : CheckWindow({QStringLiteral("frmIban"), QStringLiteral(" Controllo IBAN"), QColor(0x08, 0x08, 0x5B),
                    QStringLiteral("banner_iban"),
                    QStringLiteral("Immettere l'IBAN e premere il pulsante di controllo."),
-                   QStringLiteral("txtIban"), 27},
+                   QStringLiteral("txtIban"), 27, QStringLiteral("IBAN")},
                   owner),
       txtIban(box()) {
     Aids::trimWhileTyping(txtIban, true);

@@ -48,6 +48,7 @@ class CheckWindow : public QDialog {
         QString instruction;
         QString boxName;
         int maxLength;
+        QString spoken; // accessible name of the box
     };
     CheckWindow(const Look& look, QWidget* owner);
 

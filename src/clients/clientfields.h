@@ -35,6 +35,7 @@ struct ClientField {
     int row;   // row inside its section
     int share; // share of the row's width; 0 for the narrow fields that keep a fixed width
     std::u16string_view sentence = {};
+    std::u16string_view spoken = {}; // accessible name where the caption alone is ambiguous
 };
 
 // In tab order.
@@ -42,12 +43,14 @@ inline constexpr std::array<ClientField, 30> kClientFields = {{
     {"Cliente", ClientControl::Text, u"Cognome e nome o ragione sociale:", 50, 1, ClientAid::None, 0, 34},
     {"DataNasc", ClientControl::Text, u"Data di nascita:", 30, 1, ClientAid::None, 0, 16},
     {"ComuneNasc", ClientControl::Text, u"Comune di nascita:", 50, 1, ClientAid::None, 0, 26},
-    {"ProvNasc", ClientControl::Province, u"Prov.", 2, 1, ClientAid::Province, 0, 0},
+    {"ProvNasc", ClientControl::Province, u"Prov.", 2, 1, ClientAid::Province, 0, 0, {},
+     u"Provincia di nascita"},
     {"Sesso", ClientControl::Text, u"Sesso:", 1, 1, ClientAid::UpperOnRelease, 0, 0},
     {"Recapito", ClientControl::Text, u"Recapito preferenziale:", 50, 1, ClientAid::None, 1, 22},
     {"IndirizzoRes", ClientControl::Text, u"Residente in Via / Piazza e numero civico:", 50, 1,
      ClientAid::None, 1, 34},
-    {"ProvRes", ClientControl::Province, u"Prov.", 2, 1, ClientAid::Province, 1, 0},
+    {"ProvRes", ClientControl::Province, u"Prov.", 2, 1, ClientAid::Province, 1, 0, {},
+     u"Provincia di residenza"},
     {"ComuneRes", ClientControl::Text, u"Comune di residenza:", 50, 1, ClientAid::None, 1, 20},
     {"CapRes", ClientControl::Text, u"CAP:", 5, 1, ClientAid::UpperOnRelease, 1, 0},
     {"Estremi", ClientControl::Text, u"Modalità di pagamento:", 250, 1, ClientAid::None, 2, 1},

@@ -3,11 +3,13 @@
 #include "checks/checkwindows.h"
 #include "clients/clientfields.h"
 #include "clients/clientprint.h"
+#include "clients/frmexpclienti.h"
 #include "output/printing.h"
 #include "storage/codepage.h"
 #include "ui/appcontext.h"
 #include "ui/aids.h"
 #include "ui/cardarchive.h"
+#include "ui/commandkeys.h"
 #include "ui/messages.h"
 #include "ui/recordmapping.h"
 #include "ui/services.h"
@@ -21,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -198,6 +201,8 @@ QWidget* TfrmClienti::buildSection(int section, QWidget* parent) {
             auto* chk = new QCheckBox(caption, frame);
             chk->setObjectName(controlName(f));
             chk->setFont(makeFont(QStringLiteral("Verdana"), 10, true));
+            chk->setAccessibleName(caption);
+            chk->setAccessibleDescription(tableText(f.sentence));
             row->addWidget(chk, f.share);
             continue;
         }
@@ -230,6 +235,9 @@ QWidget* TfrmClienti::buildSection(int section, QWidget* parent) {
         box->setFont(fieldFont());
         edit->setMaxLength(f.maxLength);
         box->setFixedHeight(30);
+
+        title->setBuddy(box);
+        box->setAccessibleName(f.spoken.empty() ? Aids::spokenCaption(caption) : tableText(f.spoken));
 
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
@@ -348,6 +356,8 @@ void TfrmClienti::wireFields() {
         case ClientAid::None:
             break;
         }
+        // Every box goes into the archive: it shows what the archive will keep.
+        if (f.control != ClientControl::Check) Aids::storableOnly(control, panInfo);
     }
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
@@ -363,6 +373,14 @@ void TfrmClienti::wireCommands() {
             m_status->add(findChild<QWidget*>(tableText(c.name)), tableText(c.sentence));
     for (const ClientFieldButton& b : kClientFieldButtons)
         m_status->add(findChild<QWidget*>(tableText(b.name)), tableText(b.sentence));
+    // Names, tooltips and keys of the commands and the buttons beside fields.
+    for (const auto& list :
+         {std::span<const ClientCommand>(kClientCommands), std::span<const ClientCommand>(kClientNavigation)})
+        for (const ClientCommand& c : list)
+            CommandKeys::setUp(findChild<PictureButton*>(tableText(c.name)), tableText(c.label),
+                               tableText(c.sentence));
+    for (const ClientFieldButton& b : kClientFieldButtons)
+        CommandKeys::setUp(findChild<PictureButton*>(tableText(b.name)), {}, tableText(b.sentence));
     for (const ClientField& f : kClientFields)
         if (!f.sentence.empty()) m_status->add(findChild<QWidget*>(controlName(f)), tableText(f.sentence));
 
@@ -371,6 +389,7 @@ void TfrmClienti::wireCommands() {
         {cmdNuovo, &TfrmClienti::cmdNuovoClick},
         {cmdDuplica, &TfrmClienti::cmdDuplicaClick},
         {cmdSalva, &TfrmClienti::cmdSalvaClick},
+        {cmdEsporta, &TfrmClienti::cmdEsportaClick},
         {cmdEsci, &TfrmClienti::cmdEsciClick},
         {cmdPrimo, &TfrmClienti::cmdPrimoClick},
         {cmdIndietro, &TfrmClienti::cmdIndietroClick},
@@ -390,7 +409,7 @@ void TfrmClienti::wireCommands() {
                 [this, h = handler] { guarded(this, [this, h] { (this->*h)(); }); });
 
     // Commands whose windows are not part of the program yet stay visible but disabled.
-    for (PictureButton* b : {cmdFile, cmdTrova, cmdRicontatta, cmdEsporta, cmdGuida})
+    for (PictureButton* b : {cmdFile, cmdTrova, cmdRicontatta, cmdGuida})
         b->setEnabled(false);
 }
 
@@ -471,6 +490,11 @@ void TfrmClienti::cmdAvantiClick() {
 }
 void TfrmClienti::cmdUltimoClick() {
     m_archive->last();
+}
+void TfrmClienti::cmdEsportaClick() {
+    QPointer<TfrmExpClienti> window = new TfrmExpClienti(this);
+    runModal(window);
+    delete window.data();
 }
 void TfrmClienti::cmdEsciClick() {
     close();

@@ -106,6 +106,7 @@ class TfrmClienti : public QWidget {
     void cmdIndietroClick();
     void cmdAvantiClick();
     void cmdUltimoClick();
+    void cmdEsportaClick();
     void cmdEsciClick();
     void btnEmailClick();
     void btnCodFiscClick();

@@ -1,10 +1,12 @@
 #include "models/frmparametri.h"
 
+#include "models/frmexpparametri.h"
 #include "models/frmstampapar.h"
 #include "storage/codepage.h"
 #include "ui/appcontext.h"
 #include "ui/aids.h"
 #include "ui/cardarchive.h"
+#include "ui/commandkeys.h"
 #include "ui/formats.h"
 #include "ui/recordmapping.h"
 #include "ui/services.h"
@@ -15,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -110,7 +113,8 @@ const Command kCommands[] = {
     {&TfrmParametri::cmdUltimo, "cmdUltimo", "nav_ultimo", u"Visualizza l'ultima scheda in archivio.", 3,
      &TfrmParametri::cmdUltimoClick},
     {&TfrmParametri::cmdEsporta, "cmdEsporta", "cmd_esporta",
-     u"Esporta l'archivio in un file di Microsoft Excel.", 4, nullptr},
+     u"Esporta l'archivio in un file di Microsoft Excel.", 4,
+     &TfrmParametri::cmdEsportaClick},
     {&TfrmParametri::cmdGuida, "cmdGuida", "cmd_guida", u"Visualizza la guida in linea.", 5, nullptr},
     {&TfrmParametri::cmdEsci, "cmdEsci", "cmd_esci", u"Esci da questa schermata di lavoro.", 5,
      &TfrmParametri::cmdEsciClick},
@@ -230,6 +234,12 @@ TfrmParametri::TfrmParametri(QWidget* parent) : QWidget(parent) {
     for (const auto& line : m_lines)
         for (QLineEdit* e : line)
             Aids::onEnter(e, [] {});
+    // Every box goes into the archive: it shows what the archive will keep.
+    for (QLineEdit* e : {txtAnalisi, txtCampione})
+        Aids::storableOnly(e, panInfo);
+    for (const auto& line : m_lines)
+        for (QLineEdit* e : line)
+            Aids::storableOnly(e, panInfo);
 
     m_archive = std::make_unique<CardArchive>(this, TSchedaModello::layoutDef(), kModelliFile, lblPosizione);
     m_archive->failureKind = MsgKind::Error;
@@ -251,6 +261,13 @@ TfrmParametri::TfrmParametri(QWidget* parent) : QWidget(parent) {
     m_status->add(btnAvanti, QStringLiteral("Visualizza la pagina successiva."));
     m_status->add(btnIndietro, QStringLiteral("Visualizza la pagina precedente."));
     m_status->install();
+    // Names, tooltips and keys of the commands; the page buttons are read by their words, without the arrows.
+    for (const Command& c : kCommands)
+        CommandKeys::setUp(this->*c.button, {}, QString::fromUtf16(c.sentence));
+    for (QPushButton* b : {btnIndietro, btnAvanti}) {
+        b->setAccessibleName(b->text().remove(u'<').remove(u'>').trimmed());
+        b->setAccessibleDescription(m_status->sentenceOf(b));
+    }
 
     showPage(1);
 }
@@ -327,6 +344,8 @@ void TfrmParametri::buildNames(QWidget* panel, QVBoxLayout* layout) {
         (*n.box)->setObjectName(QLatin1StringView(n.boxName));
         (*n.box)->setFont(boxFont());
         (*n.box)->setFixedHeight(kNameHeight);
+        (*n.box)->setAccessibleName(Aids::spokenCaption(QString::fromUtf16(n.text)));
+        (*n.caption)->setBuddy(*n.box);
         grid->addWidget(*n.icon, r, 0);
         grid->addWidget(*n.caption, r, 1);
         grid->addWidget(*n.box, r, 2);
@@ -376,6 +395,8 @@ QWidget* TfrmParametri::buildPage(QWidget* parent, int page) {
             box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
             box->setMinimumWidth(40);
             if (kModelLineColumns[c].centred) box->setAlignment(Qt::AlignCenter);
+            box->setAccessibleName(QString::fromUtf16(kModelLineColumns[c].spoken) +
+                                   QStringLiteral(", riga ") + QString::number(line));
             m_lines[line - 1][c] = box;
             grid->addWidget(box, i, c + 1);
         }
@@ -454,6 +475,12 @@ void TfrmParametri::showEvent(QShowEvent* e) {
 void TfrmParametri::closeEvent(QCloseEvent* e) {
     e->accept();
     guarded(this, [this] { FormClose(); });
+}
+
+void TfrmParametri::cmdEsportaClick() {
+    QPointer<TfrmExpParametri> window = new TfrmExpParametri(this);
+    runModal(window);
+    delete window.data();
 }
 
 void TfrmParametri::cmdEsciClick() {

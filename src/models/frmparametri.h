@@ -27,13 +27,14 @@ struct ModelLineColumn {
     const char16_t* heading; // column heading
     int stretch;             // share of the line's width
     bool centred;
+    const char16_t* spoken; // accessible name, with the line number after it
 };
 
 inline constexpr std::array<ModelLineColumn, 4> kModelLineColumns{{
-    {"Parametro", u"PARAMETRO", 40, false},
-    {"Metodo", u"METODO DI PROVA", 52, false},
-    {"UM", u"U.M.", 14, true},
-    {"Limite", u"LIMITE", 14, true},
+    {"Parametro", u"PARAMETRO", 40, false, u"Parametro"},
+    {"Metodo", u"METODO DI PROVA", 52, false, u"Metodo di prova"},
+    {"UM", u"U.M.", 14, true, u"Unità di misura"},
+    {"Limite", u"LIMITE", 14, true, u"Limite"},
 }};
 
 inline constexpr int kModelLines = 30;
@@ -87,6 +88,7 @@ class TfrmParametri : public QWidget {
     void cmdIndietroClick();
     void cmdAvantiClick();
     void cmdUltimoClick();
+    void cmdEsportaClick();
     void cmdEsciClick();
     void cmdStampaClick();
     void cmdAnteprimaClick();

@@ -23,10 +23,8 @@ struct Target {
     const char* field;
 };
 const Target kTargets[] = {
-    {"rapporti_data", "txtData"},
-    {"rapporti_dataprel", "txtDataPrel"},
-    {"rapporti_dataric", "txtDataRic"},
-    {"rapporti_datainizio", "txtDataInizio"},
+    {"rapporti_data", "txtData"},         {"rapporti_dataprel", "txtDataPrel"},
+    {"rapporti_dataric", "txtDataRic"},   {"rapporti_datainizio", "txtDataInizio"},
     {"rapporti_datafine", "txtDataFine"},
 };
 
@@ -36,7 +34,8 @@ TfrmCalendario::TfrmCalendario(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmCalendario"));
     setWindowTitle(QStringLiteral(" Importazione data"));
     // Fixed border, no system buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     Formats::apply();
 
     auto* layout = new QVBoxLayout(this);
@@ -76,7 +75,8 @@ TfrmCalendario::TfrmCalendario(QWidget* owner) : QDialog(owner) {
     lblMemory->hide();
 
     btnImportaData->setDefault(true);
-    connect(btnImportaData, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnImportaDataClick(); }); });
+    connect(btnImportaData, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { btnImportaDataClick(); }); });
     connect(btnAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     // A double click on a day imports it.
     connect(calAppuntamenti, &QCalendarWidget::activated, this,
@@ -93,7 +93,8 @@ QString TfrmCalendario::fieldOf(const QString& targetWord) {
 void TfrmCalendario::btnImportaDataClick() {
     const QString name = fieldOf(trimmed(lblMemory->text()));
     if (QWidget* owner = parentWidget(); owner && !name.isEmpty())
-        if (auto* field = owner->findChild<QLineEdit*>(name)) field->setText(Formats::shortDate(calAppuntamenti->selectedDate()));
+        if (auto* field = owner->findChild<QLineEdit*>(name))
+            field->setText(Formats::shortDate(calAppuntamenti->selectedDate()));
     accept();
 }
 

@@ -45,7 +45,8 @@ QImage TfrmLogo::blankPicture() {
 TfrmLogo::TfrmLogo(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmLogo"));
     setWindowTitle(QStringLiteral(" Impostazione Logo Ditta"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -138,9 +139,13 @@ void TfrmLogo::btnSfogliaClick() {
     imgLogo->setPicture(picked.isNull() ? defaultLogo() : picked);
 }
 
-void TfrmLogo::imgEuroClick() { imgLogo->setPicture(defaultLogo()); }
+void TfrmLogo::imgEuroClick() {
+    imgLogo->setPicture(defaultLogo());
+}
 
-void TfrmLogo::btnCancLogoClick() { imgLogo->setPicture(blankPicture()); }
+void TfrmLogo::btnCancLogoClick() {
+    imgLogo->setPicture(blankPicture());
+}
 
 void TfrmLogo::btnApplicaClick() {
     try {

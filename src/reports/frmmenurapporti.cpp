@@ -5,6 +5,7 @@
 #include "storage/records.h"
 #include "ui/aids.h"
 #include "ui/appcontext.h"
+#include "ui/commandkeys.h"
 #include "ui/formats.h"
 #include "ui/messages.h"
 #include "ui/services.h"
@@ -92,6 +93,7 @@ TfrmMenuRapporti::TfrmMenuRapporti(QWidget* parent) : QWidget(parent) {
     txtAnnoPreventivi->setAlignment(Qt::AlignCenter);
     txtAnnoPreventivi->setFixedSize(110, 38);
     titAnnoPreventivi->setBuddy(txtAnnoPreventivi);
+    txtAnnoPreventivi->setAccessibleName(QStringLiteral("Anno dell'archivio dei rapporti di prova"));
     btnApriPreventivi = new QPushButton(QStringLiteral("Apri"), panel);
     btnApriPreventivi->setObjectName(QStringLiteral("btnApriPreventivi"));
     btnApriPreventivi->setFont(makeFont(QStringLiteral("Verdana"), 11, true));
@@ -104,9 +106,10 @@ TfrmMenuRapporti::TfrmMenuRapporti(QWidget* parent) : QWidget(parent) {
     top->addLayout(entry, 1);
     layout->addLayout(top);
 
-    lblInfo = new QLabel(QStringLiteral("In questo ambiente è possibile emettere e archiviare i rapporti di prova "
-                                        "richiesti dai propri clienti."),
-                         panel);
+    lblInfo =
+        new QLabel(QStringLiteral("In questo ambiente è possibile emettere e archiviare i rapporti di prova "
+                                  "richiesti dai propri clienti."),
+                   panel);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setWordWrap(true);
     lblInfo->setFont(makeFont(QStringLiteral("Verdana"), 11, false));
@@ -117,14 +120,12 @@ TfrmMenuRapporti::TfrmMenuRapporti(QWidget* parent) : QWidget(parent) {
     imgGuida->setObjectName(QStringLiteral("imgGuida"));
     imgGuida->setPictureSize(QSize(40, 40));
     imgGuida->setFixedSize(40, 40);
-    imgGuida->setAccessibleName(QStringLiteral("Guida"));
-    imgGuida->setToolTip(QStringLiteral("Visualizza la guida in linea."));
+    CommandKeys::setUp(imgGuida, QStringLiteral("Guida"), QStringLiteral("Visualizza la guida in linea."));
     imgEsci = new PictureButton(QStringLiteral("icon_esci"), panel);
     imgEsci->setObjectName(QStringLiteral("imgEsci"));
     imgEsci->setPictureSize(QSize(40, 40));
     imgEsci->setFixedSize(40, 40);
-    imgEsci->setAccessibleName(QStringLiteral("Esci"));
-    imgEsci->setToolTip(QStringLiteral("Torna al menu principale."));
+    CommandKeys::setUp(imgEsci, QStringLiteral("Esci"), QStringLiteral("Torna al menu principale."));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(imgGuida);
     bottom->addStretch();
@@ -156,7 +157,8 @@ void TfrmMenuRapporti::btnApriPreventiviClick() {
     // Exactly four digits: the year names a file of the program folder and nothing else.
     const QString year = txtAnnoPreventivi->text();
     if (!fourAsciiDigits(year)) {
-        Messages::warning(this, QStringLiteral("Attenzione: indicare l'anno solare utilizzando quattro cifre."));
+        Messages::warning(this,
+                          QStringLiteral("Attenzione: indicare l'anno solare utilizzando quattro cifre."));
         txtAnnoPreventivi->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -169,7 +171,9 @@ void TfrmMenuRapporti::btnApriPreventiviClick() {
     close();
 }
 
-void TfrmMenuRapporti::imgGuidaClick() { showHelp(this, QStringLiteral("Applicazione Rapporti di prova.")); }
+void TfrmMenuRapporti::imgGuidaClick() {
+    showHelp(this, QStringLiteral("Applicazione Rapporti di prova."));
+}
 
 void TfrmMenuRapporti::FormClose() {
     if (lblMemory->text() == QStringLiteral("rapporti"))

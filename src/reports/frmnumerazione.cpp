@@ -29,7 +29,8 @@ const QString kSettingsFile = QStringLiteral("Campionix.ini");
 // Leaving the box runs `action`.
 class LeaveFilter : public QObject {
   public:
-    LeaveFilter(QObject* watched, std::function<void()> action) : QObject(watched), m_action(std::move(action)) {
+    LeaveFilter(QObject* watched, std::function<void()> action)
+        : QObject(watched), m_action(std::move(action)) {
         watched->installEventFilter(this);
     }
 
@@ -47,7 +48,8 @@ class LeaveFilter : public QObject {
 
 TfrmNumerazione::TfrmNumerazione(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmNumerazione"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     Formats::apply();
 
     auto* layout = new QVBoxLayout(this);
@@ -56,9 +58,10 @@ TfrmNumerazione::TfrmNumerazione(QWidget* owner) : QDialog(owner) {
 
     imgLogo = new Picture(QStringLiteral("numerazione_info"), QSize(460, 96), this);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    const QString explanation = QStringLiteral(
-        "Utilizzare questa funzione per avviare la numerazione automatica dei documenti da un numero superiore "
-        "a 1. La numerazione automatica funziona soltanto se si preme Nuovo prima di compilare il documento.");
+    const QString explanation = QStringLiteral("Utilizzare questa funzione per avviare la numerazione "
+                                               "automatica dei documenti da un numero superiore "
+                                               "a 1. La numerazione automatica funziona soltanto se si preme "
+                                               "Nuovo prima di compilare il documento.");
     imgLogo->setToolTip(explanation);
     imgLogo->setAccessibleName(explanation);
     layout->addWidget(imgLogo, 0, Qt::AlignHCenter);
@@ -85,7 +88,8 @@ TfrmNumerazione::TfrmNumerazione(QWidget* owner) : QDialog(owner) {
     layout->addWidget(grpNumerazione);
     effInizio = Aids::focusRectangle(txtInizio, QStringLiteral("effInizio"));
 
-    chkTipo = new QCheckBox(QStringLiteral("Indica l'anno solare dopo il numero progressivo del documento"), this);
+    chkTipo =
+        new QCheckBox(QStringLiteral("Indica l'anno solare dopo il numero progressivo del documento"), this);
     chkTipo->setObjectName(QStringLiteral("chkTipo"));
     layout->addWidget(chkTipo);
 
@@ -107,19 +111,23 @@ TfrmNumerazione::TfrmNumerazione(QWidget* owner) : QDialog(owner) {
     Aids::enterMovesTo(txtInizio, btnApplica);
     new LeaveFilter(txtInizio, [this] { txtInizioExit(); });
 
-    connect(btnApplica, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnApplicaClick(); }); });
+    connect(btnApplica, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { btnApplicaClick(); }); });
     connect(btnAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint());
 }
 
-bool TfrmNumerazione::editsReports() const { return lblMemory->text() == QStringLiteral("rapporti"); }
+bool TfrmNumerazione::editsReports() const {
+    return lblMemory->text() == QStringLiteral("rapporti");
+}
 
 void TfrmNumerazione::FormShow() {
     if (editsReports()) {
         const QString settings = app().path(kSettingsFile);
         try {
             txtInizio->setText(iniRead(settings, kNumberingSection, kNumberingStartKey));
-            chkTipo->setChecked(Numbering::yearSuffixOn(iniRead(settings, kNumberingSection, kNumberingYearKey)));
+            chkTipo->setChecked(
+                Numbering::yearSuffixOn(iniRead(settings, kNumberingSection, kNumberingYearKey)));
         } catch (const IniError&) {
             // An unreadable settings file shows the defaults.
         }
@@ -128,7 +136,9 @@ void TfrmNumerazione::FormShow() {
     txtInizio->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmNumerazione::txtInizioExit() { txtInizio->setText(Numbering::normaliseStart(txtInizio->text())); }
+void TfrmNumerazione::txtInizioExit() {
+    txtInizio->setText(Numbering::normaliseStart(txtInizio->text()));
+}
 
 void TfrmNumerazione::btnApplicaClick() {
     if (editsReports()) {
@@ -138,9 +148,10 @@ void TfrmNumerazione::btnApplicaClick() {
                       {kNumberingYearKey, chkTipo->isChecked() ? kSi : kNo}});
         } catch (const IniError&) {
             // The window stays open: the user can try again or cancel.
-            Messages::warning(this, QStringLiteral("Attenzione: il sistema non permette di salvare le impostazioni "
-                                                   "di numerazione.\n\r\n\rAccertarsi di possedere i privilegi di "
-                                                   "scrittura nella cartella di installazione del programma."));
+            Messages::warning(this,
+                              QStringLiteral("Attenzione: il sistema non permette di salvare le impostazioni "
+                                             "di numerazione.\n\r\n\rAccertarsi di possedere i privilegi di "
+                                             "scrittura nella cartella di installazione del programma."));
             return;
         }
     }

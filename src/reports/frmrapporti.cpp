@@ -2,6 +2,7 @@
 
 #include "checks/checkwindows.h"
 #include "reports/frmcalendario.h"
+#include "reports/frmexprapporti.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
 #include "reports/frmstamparap.h"
@@ -13,6 +14,7 @@
 #include "ui/aids.h"
 #include "ui/appcontext.h"
 #include "ui/cardarchive.h"
+#include "ui/commandkeys.h"
 #include "ui/formats.h"
 #include "ui/messages.h"
 #include "ui/recordmapping.h"
@@ -26,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -57,10 +60,16 @@ constexpr int kNavPicture = 32;
 constexpr int kStatusHeight = 26;
 constexpr int kPanelMaxWidth = 1560;
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
-QString tableText(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-QString tableText(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+QString tableText(std::string_view s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+QString tableText(std::u16string_view s) {
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QFont makeFont(const QString& family, int points, bool bold) {
     QFont f(family, points);
@@ -68,9 +77,15 @@ QFont makeFont(const QString& family, int points, bool bold) {
     f.setStyleHint(QFont::SansSerif);
     return f;
 }
-QFont fieldFont() { return makeFont(QStringLiteral("Verdana"), 10, true); }
-QFont captionFont() { return makeFont(QStringLiteral("Tahoma"), 9, true); }
-QFont buttonFont() { return makeFont(QStringLiteral("Verdana"), 9, true); }
+QFont fieldFont() {
+    return makeFont(QStringLiteral("Verdana"), 10, true);
+}
+QFont captionFont() {
+    return makeFont(QStringLiteral("Tahoma"), 9, true);
+}
+QFont buttonFont() {
+    return makeFont(QStringLiteral("Verdana"), 9, true);
+}
 
 void setTextColour(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
@@ -95,7 +110,8 @@ QPushButton* panelButton(QWidget* parent, const QString& name, const QString& te
 }
 
 QString lineBoxName(int column, int line) {
-    return QStringLiteral("txt") + tableText(kReportLineColumns[static_cast<size_t>(column)].field) + twoDigits(line);
+    return QStringLiteral("txt") + tableText(kReportLineColumns[static_cast<size_t>(column)].field) +
+           twoDigits(line);
 }
 
 const ReportFieldButton* buttonBeside(std::string_view field) {
@@ -116,36 +132,42 @@ struct ReportCommand {
     const char16_t* sentence;
     int group;
     void (TfrmRapporti::*click)(); // nullptr: disabled until its window is part of the program
-    int width = 0;                  // 0: square
+    int width = 0;                 // 0: square
 };
 
 const ReportCommand kCommands[] = {
     {&TfrmRapporti::cmdNuovo, "cmdNuovo", "cmd_nuovo",
-     u"Prepara la schermata per la registrazione di un nuovo rapporto di prova.", 0, &TfrmRapporti::cmdNuovoClick},
+     u"Prepara la schermata per la registrazione di un nuovo rapporto di prova.", 0,
+     &TfrmRapporti::cmdNuovoClick},
     {&TfrmRapporti::cmdSalva, "cmdSalva", "cmd_salva", u"Salva il rapporto di prova corrente in archivio.", 0,
      &TfrmRapporti::cmdSalvaClick},
-    {&TfrmRapporti::cmdTrova, "cmdTrova", "cmd_trova", u"Trova un rapporto di prova in archivio.", 0, nullptr},
-    {&TfrmRapporti::cmdFile, "cmdFile", "cmd_file", u"Allega file al rapporto di prova corrente.", 1, nullptr},
+    {&TfrmRapporti::cmdTrova, "cmdTrova", "cmd_trova", u"Trova un rapporto di prova in archivio.", 0,
+     nullptr},
+    {&TfrmRapporti::cmdFile, "cmdFile", "cmd_file", u"Allega file al rapporto di prova corrente.", 1,
+     nullptr},
     {&TfrmRapporti::cmdImporta, "cmdImporta", "cmd_importa",
      u"Importa i dati dall'archivio dei modelli di analisi.", 1, nullptr},
     {&TfrmRapporti::cmdNonConsegnati, "cmdNonConsegnati", "cmd_nonconsegnati",
      u"Visualizza il riepilogo dei rapporti di prova non consegnati ai committenti.", 1, nullptr},
     {&TfrmRapporti::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
-     u"Visualizza l'anteprima di stampa del rapporto di prova corrente.", 2, &TfrmRapporti::cmdAnteprimaClick},
+     u"Visualizza l'anteprima di stampa del rapporto di prova corrente.", 2,
+     &TfrmRapporti::cmdAnteprimaClick},
     {&TfrmRapporti::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa il rapporto di prova corrente.", 2,
      &TfrmRapporti::cmdStampaClick, 60},
-    {&TfrmRapporti::cmdPrimo, "cmdPrimo", "nav_primo", u"Visualizza il primo rapporto di prova in archivio.", 3,
-     &TfrmRapporti::cmdPrimoClick},
+    {&TfrmRapporti::cmdPrimo, "cmdPrimo", "nav_primo", u"Visualizza il primo rapporto di prova in archivio.",
+     3, &TfrmRapporti::cmdPrimoClick},
     {&TfrmRapporti::cmdIndietro, "cmdIndietro", "nav_indietro",
      u"Visualizza il rapporto di prova precedente in archivio.", 3, &TfrmRapporti::cmdIndietroClick},
-    {&TfrmRapporti::cmdAvanti, "cmdAvanti", "nav_avanti", u"Visualizza il rapporto di prova successivo in archivio.",
-     3, &TfrmRapporti::cmdAvantiClick},
-    {&TfrmRapporti::cmdUltimo, "cmdUltimo", "nav_ultimo", u"Visualizza l'ultimo rapporto di prova in archivio.", 3,
-     &TfrmRapporti::cmdUltimoClick},
+    {&TfrmRapporti::cmdAvanti, "cmdAvanti", "nav_avanti",
+     u"Visualizza il rapporto di prova successivo in archivio.", 3, &TfrmRapporti::cmdAvantiClick},
+    {&TfrmRapporti::cmdUltimo, "cmdUltimo", "nav_ultimo",
+     u"Visualizza l'ultimo rapporto di prova in archivio.", 3, &TfrmRapporti::cmdUltimoClick},
     {&TfrmRapporti::cmdEsporta, "cmdEsporta", "cmd_esporta",
-     u"Esporta i rapporti di prova in archivio in un file di Microsoft Excel.", 4, nullptr},
+     u"Esporta i rapporti di prova in archivio in un file di Microsoft Excel.", 4,
+     &TfrmRapporti::cmdEsportaClick},
     {&TfrmRapporti::cmdNumerazione, "cmdNumerazione", "cmd_numerazione",
-     u"Imposta il numero iniziale per la numerazione dei rapporti di prova.", 4, &TfrmRapporti::cmdNumerazioneClick},
+     u"Imposta il numero iniziale per la numerazione dei rapporti di prova.", 4,
+     &TfrmRapporti::cmdNumerazioneClick},
     {&TfrmRapporti::cmdGuida, "cmdGuida", "cmd_guida", u"Visualizza la guida in linea.", 5,
      &TfrmRapporti::cmdGuidaClick},
     {&TfrmRapporti::cmdEsci, "cmdEsci", "cmd_esci", u"Esci dalla schermata di lavoro corrente.", 5,
@@ -505,12 +527,15 @@ QWidget* TfrmRapporti::buildPage(QWidget* parent, int page) {
     }
     auto* nav = new QHBoxLayout;
     nav->addStretch();
-    QPushButton* back = panelButton(pan, QStringLiteral("btnIndietro") + suffix, QStringLiteral("<<  Indietro"));
-    QPushButton* forward = panelButton(pan, page == 1 ? QStringLiteral("btnAvanti") : QStringLiteral("btnAvanti_B"),
-                                       QStringLiteral("Avanti  >>"));
+    QPushButton* back =
+        panelButton(pan, QStringLiteral("btnIndietro") + suffix, QStringLiteral("<<  Indietro"));
+    QPushButton* forward =
+        panelButton(pan, page == 1 ? QStringLiteral("btnAvanti") : QStringLiteral("btnAvanti_B"),
+                    QStringLiteral("Avanti  >>"));
     for (QPushButton* b : {back, forward})
         b->setFixedWidth(130);
-    auto* pageLabel = new QLabel(page == 1 ? QStringLiteral("pag. 1 / 2") : QStringLiteral("pag. 2 / 2"), pan);
+    auto* pageLabel =
+        new QLabel(page == 1 ? QStringLiteral("pag. 1 / 2") : QStringLiteral("pag. 2 / 2"), pan);
     pageLabel->setObjectName(page == 1 ? QStringLiteral("lblPag_A") : QStringLiteral("titPag_B"));
     pageLabel->setAlignment(Qt::AlignCenter);
     pageLabel->setFont(makeFont(QStringLiteral("Verdana"), 10, true));
@@ -603,7 +628,11 @@ void TfrmRapporti::wireFields() {
         QWidget* control = findChild<QWidget*>(controlName(f));
         tabOrder << control;
         auto* edit = qobject_cast<QLineEdit*>(control);
-        if (!edit) continue;
+        if (!edit) {
+            control->setAccessibleName(tableText(f.caption));
+            continue;
+        }
+        edit->setAccessibleName(Aids::spokenCaption(tableText(f.caption)));
         Aids::focusBackground(edit, f.whiteRest ? QColor(Qt::white) : kAliceBlue, kYellow, kSkyBlue);
         if (!f.enterNext.empty())
             Aids::enterMovesTo(edit, findChild<QWidget*>(QStringLiteral("txt") + tableText(f.enterNext)));
@@ -625,7 +654,18 @@ void TfrmRapporti::wireFields() {
         case ReportAid::None:
             break;
         }
+        // After the other aids: what the box shows is what the archive keeps.
+        if (f.aid != ReportAid::Date) Aids::storableOnly(edit, panInfo);
     }
+    for (int line = 1; line <= kReportLines; ++line)
+        for (size_t c = 0; c < kReportLineColumns.size(); ++c) {
+            QLineEdit* e = lineBox(line, static_cast<int>(c));
+            e->setAccessibleName(tableText(kReportLineColumns[c].spoken) + QStringLiteral(", riga ") +
+                                 QString::number(line));
+            Aids::storableOnly(e, panInfo);
+        }
+    txtOsservazioni->setAccessibleName(QStringLiteral("Osservazioni"));
+    Aids::storableOnly(txtOsservazioni, panInfo);
     tabOrder << btnRisultati_A;
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
@@ -670,15 +710,25 @@ void TfrmRapporti::wireCommands() {
     impCliente->setEnabled(false);
 
     m_status = new StatusHover(this, panInfo);
-    for (const ReportCommand& c : kCommands)
+    for (const ReportCommand& c : kCommands) {
         m_status->add(this->*c.button, QString::fromUtf16(c.sentence));
-    for (const ReportFieldButton& b : kReportFieldButtons)
-        m_status->add(findChild<QWidget*>(tableText(b.name)), tableText(b.sentence));
+        CommandKeys::setUp(this->*c.button, {}, QString::fromUtf16(c.sentence));
+    }
+    for (const ReportFieldButton& b : kReportFieldButtons) {
+        auto* button = findChild<QAbstractButton*>(tableText(b.name));
+        m_status->add(button, tableText(b.sentence));
+        CommandKeys::setUp(button, {}, tableText(b.sentence));
+    }
+    CommandKeys::setUp(btnLogo, QStringLiteral("Logo"),
+                       QStringLiteral("Carica il logo da inserire nelle stampe dei rapporti di prova."));
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAccessibleName(b->text().remove(u'<').remove(u'>').trimmed());
     for (const ReportField& f : kReportFields)
         if (f.aid == ReportAid::Date) m_status->add(field(tableText(f.name)), tableText(kDateSentence));
     m_status->add(btnLogo, QStringLiteral("Carica il logo da inserire nelle stampe dei rapporti di prova."));
-    m_status->add(chkConsegnato, QStringLiteral("Spunta questa casella per indicare che il rapporto di prova è "
-                                                "stato consegnato al committente."));
+    m_status->add(chkConsegnato,
+                  QStringLiteral("Spunta questa casella per indicare che il rapporto di prova è "
+                                 "stato consegnato al committente."));
     m_status->add(btnRisultati_A, QStringLiteral("Visualizza la sezione dei risultati analitici."));
     m_status->add(btnDatiGen_B, QStringLiteral("Visualizza la sezione dei dati generali."));
     m_status->add(btnAvanti, QStringLiteral("Visualizza la pagina successiva."));
@@ -710,18 +760,26 @@ QLineEdit* TfrmRapporti::field(const QString& name) const {
     return findChild<QLineEdit*>(QStringLiteral("txt") + name);
 }
 
-QString TfrmRapporti::statusSentence(QWidget* control) const { return m_status->sentenceOf(control); }
+QString TfrmRapporti::statusSentence(QWidget* control) const {
+    return m_status->sentenceOf(control);
+}
 
-QString TfrmRapporti::archivePath() const { return trimmed(lblFile->text()); }
+QString TfrmRapporti::archivePath() const {
+    return trimmed(lblFile->text());
+}
 
-void TfrmRapporti::showFields(const Record& record) { campionix::showRecord(this, record); }
+void TfrmRapporti::showFields(const Record& record) {
+    campionix::showRecord(this, record);
+}
 
 void TfrmRapporti::showRecord(const Record& record, qint64 position) {
     showFields(record);
     lblPosizione->setText(QString::number(position));
 }
 
-void TfrmRapporti::collect(Record& record) { collectRecord(this, record); }
+void TfrmRapporti::collect(Record& record) {
+    collectRecord(this, record);
+}
 
 void TfrmRapporti::showGeneral() {
     panRisultati->hide();
@@ -737,9 +795,10 @@ void TfrmRapporti::showResults(int page) {
 
 void TfrmRapporti::SvuotaScheda() {
     showGeneral();
-    for (QLineEdit* e : {txtCliente, txtIndirizzoRes, txtCapRes, txtProvRes, txtComuneRes, txtPartitaIva,
-                         txtCodFisc, txtAnalisi, txtCampione, txtLuogoPrel, txtDataPrel, txtCura, txtContenitore,
-                         txtDataRic, txtOraRic, txtDataInizio, txtDataFine, txtResponsabile, txtOsservazioni})
+    for (QLineEdit* e :
+         {txtCliente, txtIndirizzoRes, txtCapRes, txtProvRes, txtComuneRes, txtPartitaIva, txtCodFisc,
+          txtAnalisi, txtCampione, txtLuogoPrel, txtDataPrel, txtCura, txtContenitore, txtDataRic, txtOraRic,
+          txtDataInizio, txtDataFine, txtResponsabile, txtOsservazioni})
         e->clear();
     for (const auto& line : m_lines)
         for (QLineEdit* e : line)
@@ -799,8 +858,9 @@ void TfrmRapporti::cmdNuovoClick() {
         SvuotaScheda();
         const std::optional<qint64> start = Numbering::parseStart(lblInizio->text());
         const std::optional<QString> number =
-            start ? Numbering::propose(*start, cards, Numbering::yearSuffixOn(lblSolare->text()), app().today())
-                  : std::nullopt;
+            start
+                ? Numbering::propose(*start, cards, Numbering::yearSuffixOn(lblSolare->text()), app().today())
+                : std::nullopt;
         if (!number) throw ArchiveError(QStringLiteral("numerazione non valida"));
         txtNumRap->setText(*number);
         txtData->setText(Formats::shortDate(app().today()));
@@ -827,8 +887,9 @@ void TfrmRapporti::cmdSalvaClick() {
     };
     for (const Required& r : required) {
         if (!trimmed(r.field->text()).isEmpty()) continue;
-        Messages::warning(this, QStringLiteral("Attenzione: per salvare il rapporto di prova è necessario indicare ") +
-                                    QString::fromUtf16(r.ending));
+        Messages::warning(
+            this, QStringLiteral("Attenzione: per salvare il rapporto di prova è necessario indicare ") +
+                      QString::fromUtf16(r.ending));
         showGeneral();
         r.field->setFocus(Qt::OtherFocusReason);
         return;
@@ -836,10 +897,18 @@ void TfrmRapporti::cmdSalvaClick() {
     m_archive->store();
 }
 
-void TfrmRapporti::cmdPrimoClick() { m_archive->first(); }
-void TfrmRapporti::cmdIndietroClick() { m_archive->previous(); }
-void TfrmRapporti::cmdAvantiClick() { m_archive->next(); }
-void TfrmRapporti::cmdUltimoClick() { m_archive->last(); }
+void TfrmRapporti::cmdPrimoClick() {
+    m_archive->first();
+}
+void TfrmRapporti::cmdIndietroClick() {
+    m_archive->previous();
+}
+void TfrmRapporti::cmdAvantiClick() {
+    m_archive->next();
+}
+void TfrmRapporti::cmdUltimoClick() {
+    m_archive->last();
+}
 
 void TfrmRapporti::cmdNumerazioneClick() {
     TfrmNumerazione window(this);
@@ -849,9 +918,17 @@ void TfrmRapporti::cmdNumerazioneClick() {
     runModal(&window);
 }
 
+void TfrmRapporti::cmdEsportaClick() {
+    QPointer<TfrmExpRapporti> window = new TfrmExpRapporti(archivePath(), this);
+    runModal(window);
+    delete window.data();
+}
+
 void TfrmRapporti::cmdGuidaClick() { showHelp(this, QStringLiteral("Applicazione Rapporti di prova.")); }
 
-void TfrmRapporti::cmdEsciClick() { close(); }
+void TfrmRapporti::cmdEsciClick() {
+    close();
+}
 
 void TfrmRapporti::cmdAnteprimaClick() {
     TfrmAnteprimaRap window(this);
@@ -869,12 +946,22 @@ void TfrmRapporti::btnLogoClick() {
     runModal(&window);
 }
 
-void TfrmRapporti::btnOraRicClick() { txtOraRic->setText(Formats::shortTime(app().now().time())); }
+void TfrmRapporti::btnOraRicClick() {
+    txtOraRic->setText(Formats::shortTime(app().now().time()));
+}
 
-void TfrmRapporti::btnPartitaIvaLabClick() { openVatCheck(this, txtPartitaIvaLab->text()); }
-void TfrmRapporti::btnCodFiscLabClick() { openFiscalCodeCheck(this, txtCodFiscLab->text()); }
-void TfrmRapporti::btnPartitaIvaClick() { openVatCheck(this, txtPartitaIva->text()); }
-void TfrmRapporti::btnCodFiscClick() { openFiscalCodeCheck(this, txtCodFisc->text()); }
+void TfrmRapporti::btnPartitaIvaLabClick() {
+    openVatCheck(this, txtPartitaIvaLab->text());
+}
+void TfrmRapporti::btnCodFiscLabClick() {
+    openFiscalCodeCheck(this, txtCodFiscLab->text());
+}
+void TfrmRapporti::btnPartitaIvaClick() {
+    openVatCheck(this, txtPartitaIva->text());
+}
+void TfrmRapporti::btnCodFiscClick() {
+    openFiscalCodeCheck(this, txtCodFisc->text());
+}
 
 void TfrmRapporti::btnRisultati_AClick() {
     showResults(1);

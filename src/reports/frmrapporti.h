@@ -47,6 +47,7 @@ class TfrmRapporti : public QWidget {
     void cmdIndietroClick();
     void cmdAvantiClick();
     void cmdUltimoClick();
+    void cmdEsportaClick();
     void cmdNumerazioneClick();
     void cmdGuidaClick();
     void cmdEsciClick();

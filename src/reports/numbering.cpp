@@ -30,7 +30,9 @@ std::optional<QString> propose(qint64 start, qint64 cards, bool yearSuffix, cons
     return text;
 }
 
-bool yearSuffixOn(const QString& text) { return trimmed(text) == kSi; }
+bool yearSuffixOn(const QString& text) {
+    return trimmed(text) == kSi;
+}
 
 QString normaliseStart(const QString& typed) {
     const QString t = trimmed(typed);
@@ -42,10 +44,14 @@ QString normaliseStart(const QString& typed) {
     bool seenPoint = false;
     for (qsizetype i = 0; i < number.size(); ++i) {
         const QChar c = number[i];
-        if (c >= u'0' && c <= u'9') seenDigit = true;
-        else if (c == u'.' && !seenPoint) seenPoint = true;
-        else if ((c == u'+' || c == u'-') && i == 0) continue;
-        else return QStringLiteral("1");
+        if (c >= u'0' && c <= u'9')
+            seenDigit = true;
+        else if (c == u'.' && !seenPoint)
+            seenPoint = true;
+        else if ((c == u'+' || c == u'-') && i == 0)
+            continue;
+        else
+            return QStringLiteral("1");
     }
     if (!seenDigit) return QStringLiteral("1");
     bool ok = false;

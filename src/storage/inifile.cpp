@@ -13,16 +13,20 @@ IniError::IniError(const QString& what) : std::runtime_error(what.toStdString())
 
 namespace {
 
-QString stripBlanks(QStringView s) { return s.trimmed().toString(); }
+QString stripBlanks(QStringView s) {
+    return s.trimmed().toString();
+}
 
 // The lines of the file, without their line ends; a missing file has none.
 QStringList readLines(const QString& path, bool* exists = nullptr) {
     QFile file(path);
     if (exists) *exists = file.exists();
     if (!file.exists()) return {};
-    if (!file.open(QIODevice::ReadOnly)) throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly))
+        throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
     const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (file.error() != QFileDevice::NoError)
+        throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
     QStringList lines = fromCp1252(data).split(u'\n');
     for (QString& l : lines)
         if (l.endsWith(u'\r')) l.chop(1);
@@ -49,7 +53,9 @@ QString keyOf(const QString& line, QString* value = nullptr) {
     return stripBlanks(QStringView(t).first(eq));
 }
 
-bool sameName(const QString& a, const QString& b) { return lowerAscii(a) == lowerAscii(b); }
+bool sameName(const QString& a, const QString& b) {
+    return lowerAscii(a) == lowerAscii(b);
+}
 
 QString unquoted(const QString& v) {
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
@@ -95,11 +101,13 @@ void setKey(QStringList& lines, const QString& section, const QString& key, cons
 
 void replaceFile(const QString& path, const QStringList& lines) {
     QByteArray data;
-    for (const QString& l : lines) data += toCp1252(l) + "\r\n";
+    for (const QString& l : lines)
+        data += toCp1252(l) + "\r\n";
     QSaveFile file(path);
     // Without write access to the folder the old file is kept rather than overwritten in place.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly))
+        throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
     // Flushed before the commit: a write that fails at the flush must never replace the old file.
     if (file.write(data) != data.size() || !file.flush() || !file.commit())
         throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
@@ -130,7 +138,8 @@ void iniWrite(const QString& path, const QString& section, const QString& key, c
 
 void iniWrite(const QString& path, const QString& section, const QList<QPair<QString, QString>>& values) {
     QStringList lines = readLines(path);
-    for (const auto& [key, value] : values) setKey(lines, section, key, value);
+    for (const auto& [key, value] : values)
+        setKey(lines, section, key, value);
     replaceFile(path, lines);
 }
 

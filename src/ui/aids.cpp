@@ -7,9 +7,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace campionix {
 
@@ -20,7 +25,9 @@ void StatusHover::add(QWidget* control, const QString& sentence) {
     m_sentences.insert(control, sentence);
 }
 
-void StatusHover::keep(QWidget* control) { m_kept.insert(control); }
+void StatusHover::keep(QWidget* control) {
+    m_kept.insert(control);
+}
 
 QString StatusHover::sentenceOf(QWidget* control) const {
     return m_sentences.value(control);
@@ -87,6 +94,13 @@ bool isEnter(QEvent* e) {
 }
 
 } // namespace
+
+QString spokenCaption(const QString& caption) {
+    QString out = caption.trimmed();
+    while (out.endsWith(u':'))
+        out.chop(1);
+    return out.trimmed();
+}
 
 QWidget* focusRectangle(QWidget* field, const QString& effName) {
     auto* eff = new QWidget(field->parentWidget());
@@ -240,6 +254,115 @@ void provinceBox(QComboBox* box) {
         }
         return false;
     });
+}
+
+StorableText storable(QStringView text) {
+    StorableText out;
+    out.text = fromCp1252(toCp1252(text));
+    if (out.text == text) return out;
+    // One character at a time (a pair of surrogates is one character) to name the first one replaced.
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView ch = text.sliced(i, n);
+        const QString kept = fromCp1252(toCp1252(ch));
+        if (kept != ch) {
+            out.lost = ch.toString();
+            out.substitute = kept;
+            break;
+        }
+        i += n;
+    }
+    return out;
+}
+
+QString storableSentence(const QString& lost, const QString& substitute) {
+    return QStringLiteral("Il carattere ") + lost +
+           QStringLiteral(" non può essere archiviato ed è stato sostituito con ") + substitute + u'.';
+}
+
+namespace {
+
+void tell(const QPointer<QLabel>& panInfo, const StorableText& s) {
+    if (panInfo && !s.lost.isEmpty()) panInfo->setText(storableSentence(s.lost, s.substitute));
+}
+
+void storableLine(QLineEdit* field, QLabel* panInfo) {
+    QPointer<QLabel> status(panInfo);
+    // Other aids of the box may have rewritten it already: work on the text as it is now.
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, status] {
+        const QString text = field->text();
+        const StorableText s = storable(text);
+        if (s.lost.isEmpty()) return;
+        // Each character maps on its own, so the text before the cursor maps to the text before it.
+        const int cursor =
+            static_cast<int>(storable(QStringView(text).left(field->cursorPosition())).text.size());
+        field->setText(s.text);
+        field->setCursorPosition(cursor);
+        tell(status, s);
+        // The replacement is the user's edit: the other aids of the box (case, trimming) see it too.
+        emit field->textEdited(s.text);
+    });
+}
+
+void storablePlain(QPlainTextEdit* field, QLabel* panInfo) {
+    QPointer<QLabel> status(panInfo);
+    struct Pending {
+        int from = -1;
+        int to = -1;
+        bool busy = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    QTextDocument* doc = field->document();
+    QObject::connect(doc, &QTextDocument::contentsChange, field, [pending](int from, int, int added) {
+        if (pending->busy || added <= 0) return;
+        pending->from = pending->from < 0 ? from : std::min(pending->from, from);
+        pending->to = std::max(pending->to, from + added);
+    });
+    // Rewritten once the change is complete, through the cursor so the user's undo steps stay.
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, doc, pending, status] {
+        if (pending->busy || pending->from < 0) return;
+        const int from = pending->from;
+        const int to = std::min(pending->to, doc->characterCount() - 1);
+        pending->from = pending->to = -1;
+        if (to <= from) return;
+        QTextCursor range(doc);
+        range.setPosition(from);
+        range.setPosition(to, QTextCursor::KeepAnchor);
+        // Line breaks come out of the box as line breaks; only the characters between them count.
+        const QStringList lines = range.selectedText().split(QChar::ParagraphSeparator);
+        StorableText first;
+        int pos = from;
+        pending->busy = true;
+        QTextCursor edit(doc);
+        edit.beginEditBlock();
+        for (const QString& line : lines) {
+            const StorableText s = storable(line);
+            if (!s.lost.isEmpty()) {
+                if (first.lost.isEmpty()) first = s;
+                edit.setPosition(pos);
+                edit.setPosition(pos + static_cast<int>(line.size()), QTextCursor::KeepAnchor);
+                edit.insertText(s.text);
+            }
+            pos += static_cast<int>(s.lost.isEmpty() ? line.size() : s.text.size()) + 1;
+        }
+        edit.endEditBlock();
+        pending->busy = false;
+        tell(status, first);
+    });
+}
+
+} // namespace
+
+void storableOnly(QWidget* field, QLabel* panInfo) {
+    if (auto* e = qobject_cast<QLineEdit*>(field))
+        storableLine(e, panInfo);
+    else if (auto* c = qobject_cast<QComboBox*>(field); c && c->lineEdit())
+        storableLine(c->lineEdit(), panInfo);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(field))
+        storablePlain(p, panInfo);
+    else
+        Q_ASSERT_X(false, "Aids::storableOnly", "not a text box");
 }
 
 } // namespace Aids

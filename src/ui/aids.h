@@ -2,9 +2,9 @@
 
 #include <QColor>
 #include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace campionix {
@@ -47,6 +48,10 @@ QString cardReadySentence();
 
 namespace Aids {
 
+// The accessible name of a field from its caption: "Cognome e nome o ragione
+// sociale:" is read "Cognome e nome o ragione sociale".
+QString spokenCaption(const QString& caption);
+
 // The yellow rectangle `eff<Name>` behind `field`, 4 pixels larger on every
 // side, shown while the field has the focus.
 QWidget* focusRectangle(QWidget* field, const QString& effName);
@@ -78,6 +83,25 @@ void provinceBox(QComboBox* box);
 
 // The text with the cursor kept in place when a typing aid rewrites it.
 void replaceText(QLineEdit* field, const QString& text);
+
+// What you see is what is stored: in a box whose value goes into an archive,
+// every character the archives' code page cannot hold is replaced, as it is
+// typed or pasted, by the character the archive will store (its base letter,
+// else "?"), and `panInfo` (may be null) says so once for each change:
+// "Il carattere ≤ non può essere archiviato ed è stato sostituito con ?."
+// `field` is a QLineEdit, an editable QComboBox or a QPlainTextEdit; the bytes
+// stored are the same as without the aid.
+void storableOnly(QWidget* field, QLabel* panInfo);
+
+// The text as the archive will give it back, and the first character that
+// changes on the way with what replaces it (both empty when nothing changes).
+struct StorableText {
+    QString text;
+    QString lost;
+    QString substitute;
+};
+StorableText storable(QStringView text);
+QString storableSentence(const QString& lost, const QString& substitute);
 
 } // namespace Aids
 

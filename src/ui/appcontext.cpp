@@ -10,14 +10,20 @@ AppContext& AppContext::instance() {
     return context;
 }
 
-QString AppContext::path(const QString& fileName) const { return QDir(m_folder).filePath(fileName); }
-
-void AppContext::quit() {
-    if (m_quitHook) m_quitHook();
-    else QCoreApplication::quit();
+QString AppContext::path(const QString& fileName) const {
+    return QDir(m_folder).filePath(fileName);
 }
 
-void AppContext::backToMenu(QWidget* current) const { switchTo(current, QStringLiteral("frmAvvio")); }
+void AppContext::quit() {
+    if (m_quitHook)
+        m_quitHook();
+    else
+        QCoreApplication::quit();
+}
+
+void AppContext::backToMenu(QWidget* current) const {
+    switchTo(current, QStringLiteral("frmAvvio"));
+}
 
 void AppContext::switchTo(QWidget* current, const QString& windowName) const {
     if (m_switcher) m_switcher(current, windowName);

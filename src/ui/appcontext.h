@@ -14,7 +14,7 @@ namespace campionix {
 // window reaches them, so tests can put the folder in a temporary place and
 // fix the date.
 class AppContext {
-public:
+  public:
     static AppContext& instance();
 
     QString programFolder() const { return m_folder; }
@@ -38,13 +38,15 @@ public:
         m_switcher = std::move(switcher);
     }
 
-private:
+  private:
     QString m_folder;
     std::function<void(QWidget*, const QString&)> m_switcher;
     std::function<QDateTime()> m_clock;
     std::function<void()> m_quitHook;
 };
 
-inline AppContext& app() { return AppContext::instance(); }
+inline AppContext& app() {
+    return AppContext::instance();
+}
 
 } // namespace campionix

@@ -44,14 +44,18 @@ void showHelp(QWidget* parent, const QString& topicTitle) {
     if (helpHandler()) helpHandler()(parent, topicTitle);
 }
 
-void setHelpHandler(std::function<void(QWidget*, const QString&)> handler) { helpHandler() = std::move(handler); }
+void setHelpHandler(std::function<void(QWidget*, const QString&)> handler) {
+    helpHandler() = std::move(handler);
+}
 
 int runModal(QDialog* dialog) {
     if (modalHook()) return modalHook()(dialog);
     return dialog->exec();
 }
 
-void setModalHook(std::function<int(QDialog*)> hook) { modalHook() = std::move(hook); }
+void setModalHook(std::function<int(QDialog*)> hook) {
+    modalHook() = std::move(hook);
+}
 
 void TMisc::Open(const QString& target) {
     QString t = target;
@@ -60,12 +64,15 @@ void TMisc::Open(const QString& target) {
         openHook()(t);
         return;
     }
-    const bool isLink = t.startsWith(u"mailto:", Qt::CaseInsensitive) || t.startsWith(u"http:", Qt::CaseInsensitive) ||
+    const bool isLink = t.startsWith(u"mailto:", Qt::CaseInsensitive) ||
+                        t.startsWith(u"http:", Qt::CaseInsensitive) ||
                         t.startsWith(u"https:", Qt::CaseInsensitive);
     QDesktopServices::openUrl(isLink ? QUrl(t) : QUrl::fromLocalFile(t));
 }
 
-void TMisc::setOpenHook(std::function<void(const QString&)> hook) { openHook() = std::move(hook); }
+void TMisc::setOpenHook(std::function<void(const QString&)> hook) {
+    openHook() = std::move(hook);
+}
 
 QString generalErrorMessage(const QString& cause) { return QStringLiteral("Si è verificato un errore: ") + cause; }
 

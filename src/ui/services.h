@@ -16,7 +16,7 @@ void setModalHook(std::function<int(QDialog*)> hook);
 
 // The operating system's "open" action on a document, a web address or a mail link.
 class TMisc {
-public:
+  public:
     // Enclosing double quotes are dropped; the target is handed to the desktop
     // services directly, never through a shell. Failures are not reported.
     static void Open(const QString& target);
@@ -27,7 +27,7 @@ public:
 // Bitmap (*.bmp)"); the first entry is selected. Returns the chosen path, or an empty text when the
 // user cancels. Tests answer through the hook (title, filter) instead of a dialog.
 class FileChooser {
-public:
+  public:
     static QString open(QWidget* parent, const QString& title, const QString& filter);
     static void setHook(std::function<QString(const QString& title, const QString& filter)> hook);
 };

@@ -217,7 +217,7 @@ class TstFrmParametri : public QObject {
             {frm->cmdIndietro, true, u"Visualizza la scheda precedente in archivio."},
             {frm->cmdAvanti, true, u"Visualizza la scheda successiva in archivio."},
             {frm->cmdUltimo, true, u"Visualizza l'ultima scheda in archivio."},
-            {frm->cmdEsporta, false, u"Esporta l'archivio in un file di Microsoft Excel."},
+            {frm->cmdEsporta, true, u"Esporta l'archivio in un file di Microsoft Excel."},
             {frm->cmdGuida, false, u"Visualizza la guida in linea."},
             {frm->cmdEsci, true, u"Esci da questa schermata di lavoro."},
         };

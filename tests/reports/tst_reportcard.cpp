@@ -8,6 +8,7 @@
 #include "reports/reportfields.h"
 #include "storage/codepage.h"
 #include "storage/records.h"
+#include "support/accessibility.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
 #include "ui/widgets.h"
@@ -193,22 +194,26 @@ class TstReportCard : public QObject {
         QTest::newRow("nothing") << QStringList{} << QStringLiteral("la denominazione del Laboratorio.")
                                  << QStringLiteral("txtLaboratorio");
         QTest::newRow("no client") << QStringList{QStringLiteral("txtLaboratorio")}
-                                   << QStringLiteral("il nome del committente.") << QStringLiteral("txtCliente");
-        QTest::newRow("no number") << QStringList{QStringLiteral("txtLaboratorio"), QStringLiteral("txtCliente")}
+                                   << QStringLiteral("il nome del committente.")
+                                   << QStringLiteral("txtCliente");
+        QTest::newRow("no number") << QStringList{QStringLiteral("txtLaboratorio"),
+                                                  QStringLiteral("txtCliente")}
                                    << QStringLiteral("il numero progressivo del documento.")
                                    << QStringLiteral("txtNumRap");
-        QTest::newRow("no date") << QStringList{QStringLiteral("txtLaboratorio"), QStringLiteral("txtCliente"),
-                                                QStringLiteral("txtNumRap")}
-                                 << QStringLiteral("la data di emissione del documento.") << QStringLiteral("txtData");
-        QTest::newRow("no analysis") << QStringList{QStringLiteral("txtLaboratorio"), QStringLiteral("txtCliente"),
-                                                    QStringLiteral("txtNumRap"), QStringLiteral("txtData"),
-                                                    QStringLiteral("txtCampione")}
+        QTest::newRow("no date") << QStringList{QStringLiteral("txtLaboratorio"),
+                                                QStringLiteral("txtCliente"), QStringLiteral("txtNumRap")}
+                                 << QStringLiteral("la data di emissione del documento.")
+                                 << QStringLiteral("txtData");
+        QTest::newRow("no analysis") << QStringList{QStringLiteral("txtLaboratorio"),
+                                                    QStringLiteral("txtCliente"), QStringLiteral("txtNumRap"),
+                                                    QStringLiteral("txtData"), QStringLiteral("txtCampione")}
                                      << QStringLiteral("la tipologia di analisi effettuata.")
                                      << QStringLiteral("txtAnalisi");
-        QTest::newRow("no sample") << QStringList{QStringLiteral("txtLaboratorio"), QStringLiteral("txtCliente"),
-                                                  QStringLiteral("txtNumRap"), QStringLiteral("txtData"),
-                                                  QStringLiteral("txtAnalisi")}
-                                   << QStringLiteral("il campione analizzato.") << QStringLiteral("txtCampione");
+        QTest::newRow("no sample") << QStringList{QStringLiteral("txtLaboratorio"),
+                                                  QStringLiteral("txtCliente"), QStringLiteral("txtNumRap"),
+                                                  QStringLiteral("txtData"), QStringLiteral("txtAnalisi")}
+                                   << QStringLiteral("il campione analizzato.")
+                                   << QStringLiteral("txtCampione");
     }
     void saveChecksRequiredFieldsInOrder() {
         QFETCH(QStringList, filled);
@@ -218,12 +223,13 @@ class TstReportCard : public QObject {
             box(name)->setText(QStringLiteral("x"));
         // Blanks alone do not fill a field.
         frm->txtLaboratorio->setText(frm->txtLaboratorio->text().isEmpty() ? QStringLiteral("   ")
-                                                                            : frm->txtLaboratorio->text());
+                                                                           : frm->txtLaboratorio->text());
         click(frm->btnRisultati_A);
         click(frm->cmdSalva);
         QCOMPARE(env->takeMessages(),
                  QList<ShownMessage>{warning(
-                     QStringLiteral("Attenzione: per salvare il rapporto di prova è necessario indicare ") + ending)});
+                     QStringLiteral("Attenzione: per salvare il rapporto di prova è necessario indicare ") +
+                     ending)});
         QVERIFY(!frm->panDatiGen->isHidden());
         QVERIFY(frm->panRisultati->isHidden());
         QCOMPARE(focus()->objectName(), focused);
@@ -315,7 +321,8 @@ class TstReportCard : public QObject {
         click(frm->cmdSalva);
         click(frm->cmdNuovo);
         click(frm->cmdAvanti);
-        QCOMPARE(env->takeMessages(), (QList<ShownMessage>{error(kAccesso), error(kAccesso), error(kAccesso)}));
+        QCOMPARE(env->takeMessages(),
+                 (QList<ShownMessage>{error(kAccesso), error(kAccesso), error(kAccesso)}));
         QCOMPARE(position(), QString());
         QCOMPARE(frm->txtNumRap->text(), QStringLiteral("old"));
         QCOMPARE(frm->txtCliente->text(), QStringLiteral("Rossi Srl"));
@@ -351,9 +358,10 @@ class TstReportCard : public QObject {
         {
             QFile f(settings());
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("[Altro]\r\nChiave=valore\r\n\r\n[Laboratorio]\r\nDenominazione=Lab Beta, analisi\r\n"
-                    "Comune=Citt\xE0 di Castello\r\nResponsabile=Dott. Verdi\r\n\r\n[Numerazione Rapporti]\r\n"
-                    "Inizio=10\r\n");
+            f.write(
+                "[Altro]\r\nChiave=valore\r\n\r\n[Laboratorio]\r\nDenominazione=Lab Beta, analisi\r\n"
+                "Comune=Citt\xE0 di Castello\r\nResponsabile=Dott. Verdi\r\n\r\n[Numerazione Rapporti]\r\n"
+                "Inizio=10\r\n");
         }
         startUp();
         frm = windows().frmRapporti;
@@ -368,10 +376,11 @@ class TstReportCard : public QObject {
         frm->txtEmailLab->setText(QStringLiteral("  lab@esempio.it "));
         frm->close();
         const QByteArray written = fileBytes(settings());
-        QCOMPARE(written, QByteArray("[Altro]\r\nChiave=valore\r\n\r\n[Laboratorio]\r\nDenominazione=Lab Beta, "
-                                     "analisi\r\nComune=Citt\xE0 di Castello\r\nResponsabile=Dott. Verdi\r\n"
-                                     "Indirizzo=\r\nPartita=\r\nCodice=\r\nEmail=lab@esempio.it\r\n"
-                                     "Telefono=06 1234\r\nLibero=\r\n\r\n[Numerazione Rapporti]\r\nInizio=10\r\n"));
+        QCOMPARE(written,
+                 QByteArray("[Altro]\r\nChiave=valore\r\n\r\n[Laboratorio]\r\nDenominazione=Lab Beta, "
+                            "analisi\r\nComune=Citt\xE0 di Castello\r\nResponsabile=Dott. Verdi\r\n"
+                            "Indirizzo=\r\nPartita=\r\nCodice=\r\nEmail=lab@esempio.it\r\n"
+                            "Telefono=06 1234\r\nLibero=\r\n\r\n[Numerazione Rapporti]\r\nInizio=10\r\n"));
         QVERIFY(windows().frmAvvio->isVisible());
 
         // After browsing to a card of another laboratory, closing keeps that card's data.
@@ -391,9 +400,10 @@ class TstReportCard : public QObject {
         QVERIFY(!QFileInfo::exists(settings()));
         QCOMPARE(frm->txtLaboratorio->text(), QString());
         frm->close();
-        QCOMPARE(fileBytes(settings()),
-                 QByteArray("[Laboratorio]\r\nDenominazione=\r\nIndirizzo=\r\nComune=\r\nPartita=\r\nCodice=\r\n"
-                            "Email=\r\nTelefono=\r\nLibero=\r\nResponsabile=\r\n"));
+        QCOMPARE(
+            fileBytes(settings()),
+            QByteArray("[Laboratorio]\r\nDenominazione=\r\nIndirizzo=\r\nComune=\r\nPartita=\r\nCodice=\r\n"
+                       "Email=\r\nTelefono=\r\nLibero=\r\nResponsabile=\r\n"));
     }
 
     void typingAids() {
@@ -426,6 +436,16 @@ class TstReportCard : public QObject {
         QVERIFY(frm->txtCampione->styleSheet().contains(QStringLiteral("#87ceeb")));
     }
 
+    void limitsShowWhatIsStored() {
+        click(frm->btnRisultati_A);
+        typeCharacters(frm->txtLimite(1), QStringLiteral("≤ 50"));
+        QCOMPARE(frm->txtLimite(1)->text(), QStringLiteral("? 50"));
+        QCOMPARE(frm->panInfo->text(),
+                 QStringLiteral("Il carattere ≤ non può essere archiviato ed è stato sostituito con ?."));
+        QCOMPARE(frm->txtLimite(1)->accessibleName(), QStringLiteral("Limite, riga 1"));
+        QCOMPARE(frm->txtCliente->accessibleName(), QStringLiteral("Committente"));
+    }
+
     void dateFieldsOpenThePicker() {
         QStringList words;
         env->onModal = [&](QDialog* d) {
@@ -448,12 +468,14 @@ class TstReportCard : public QObject {
             e->setFocus();
             QTest::keyClick(e, Qt::Key_Return);
         }
-        QCOMPARE(words, (QStringList{QStringLiteral("rapporti_dataric"), QStringLiteral("rapporti_data"),
-                                     QStringLiteral("rapporti_dataprel"), QStringLiteral("rapporti_datainizio"),
-                                     QStringLiteral("rapporti_datafine")}));
-        QCOMPARE(frm->statusSentence(frm->txtDataFine),
-                 QStringLiteral("Fai clic su questo campo e premi un tasto qualsiasi per importare una data dal "
-                                "calendario."));
+        QCOMPARE(words,
+                 (QStringList{QStringLiteral("rapporti_dataric"), QStringLiteral("rapporti_data"),
+                              QStringLiteral("rapporti_dataprel"), QStringLiteral("rapporti_datainizio"),
+                              QStringLiteral("rapporti_datafine")}));
+        QCOMPARE(
+            frm->statusSentence(frm->txtDataFine),
+            QStringLiteral("Fai clic su questo campo e premi un tasto qualsiasi per importare una data dal "
+                           "calendario."));
     }
 
     void checkButtonsOpenTheirChecks() {
@@ -464,8 +486,9 @@ class TstReportCard : public QObject {
         click(frm->btnPartitaIvaLab);
         frm->txtCodFiscLab->setText(QStringLiteral("RSSMRA80A01H501U"));
         click(frm->btnCodFiscLab);
-        QCOMPARE(env->modalNames, (QStringList{QStringLiteral("frmPartitaIva"), QStringLiteral("frmCodFisc"),
-                                               QStringLiteral("frmPartitaIva"), QStringLiteral("frmCodFisc")}));
+        QCOMPARE(env->modalNames,
+                 (QStringList{QStringLiteral("frmPartitaIva"), QStringLiteral("frmCodFisc"),
+                              QStringLiteral("frmPartitaIva"), QStringLiteral("frmCodFisc")}));
     }
 
     void panelsAndPages() {

@@ -135,7 +135,8 @@ class TstReportWindows : public QObject {
         QTest::mouseClick(chooser->btnApriPreventivi, Qt::LeftButton);
         QCOMPARE(card->isVisible(), opens);
         QCOMPARE(chooser->isVisible(), !opens);
-        QCOMPARE(env->takeMessages(), opens ? QList<ShownMessage>{} : QList<ShownMessage>{warning(kQuattroCifre)});
+        QCOMPARE(env->takeMessages(),
+                 opens ? QList<ShownMessage>{} : QList<ShownMessage>{warning(kQuattroCifre)});
         if (!opens) {
             QCOMPARE(QApplication::focusWidget(), chooser->txtAnnoPreventivi);
             // The exit picture after a failed Apri returns to the menu.
@@ -201,23 +202,25 @@ class TstReportWindows : public QObject {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("number"); // empty: New fails
         const QDate d(2024, 3, 5);
-        QTest::newRow("no settings") << QByteArray() << 0 << QStringLiteral("2024") << d << QStringLiteral("1");
-        QTest::newRow("start and suffix") << QByteArray("Inizio=100\r\nIndicazione Anno Solare=S\xEC\r\n") << 7
-                                          << QStringLiteral("2025") << QDate(2025, 1, 2)
-                                          << QStringLiteral("107/2025");
+        QTest::newRow("no settings") << QByteArray() << 0 << QStringLiteral("2024") << d
+                                     << QStringLiteral("1");
+        QTest::newRow("start and suffix")
+            << QByteArray("Inizio=100\r\nIndicazione Anno Solare=S\xEC\r\n") << 7 << QStringLiteral("2025")
+            << QDate(2025, 1, 2) << QStringLiteral("107/2025");
         QTest::newRow("leading zeros") << QByteArray("Inizio=00042\r\nIndicazione Anno Solare=No\r\n") << 0
                                        << QStringLiteral("2024") << d << QStringLiteral("42");
         QTest::newRow("old year, today's suffix")
-            << QByteArray("Indicazione Anno Solare=S\xEC\r\n") << 40 << QStringLiteral("2023") << QDate(2024, 1, 10)
-            << QStringLiteral("41/2024");
+            << QByteArray("Indicazione Anno Solare=S\xEC\r\n") << 40 << QStringLiteral("2023")
+            << QDate(2024, 1, 10) << QStringLiteral("41/2024");
         QTest::newRow("31 December") << QByteArray("Indicazione Anno Solare= S\xEC \r\n") << 2
-                                     << QStringLiteral("2024") << QDate(2024, 12, 31) << QStringLiteral("3/2024");
-        QTest::newRow("1 January") << QByteArray("Indicazione Anno Solare=S\xEC\r\n") << 2 << QStringLiteral("2024")
-                                   << QDate(2025, 1, 1) << QStringLiteral("3/2025");
-        QTest::newRow("other flag") << QByteArray("Indicazione Anno Solare=si\r\n") << 1 << QStringLiteral("2024")
-                                    << d << QStringLiteral("2");
-        QTest::newRow("not a number") << QByteArray("Inizio=dieci\r\n") << 3 << QStringLiteral("2024") << d
-                                      << QString();
+                                     << QStringLiteral("2024") << QDate(2024, 12, 31)
+                                     << QStringLiteral("3/2024");
+        QTest::newRow("1 January") << QByteArray("Indicazione Anno Solare=S\xEC\r\n") << 2
+                                   << QStringLiteral("2024") << QDate(2025, 1, 1) << QStringLiteral("3/2025");
+        QTest::newRow("other flag") << QByteArray("Indicazione Anno Solare=si\r\n") << 1
+                                    << QStringLiteral("2024") << d << QStringLiteral("2");
+        QTest::newRow("not a number")
+            << QByteArray("Inizio=dieci\r\n") << 3 << QStringLiteral("2024") << d << QString();
     }
     void newProposesTheNumber() {
         QFETCH(QByteArray, ini);
@@ -226,7 +229,8 @@ class TstReportWindows : public QObject {
         QFETCH(QDate, today);
         QFETCH(QString, number);
         setToday(today);
-        if (!ini.isEmpty()) writeFile(env->path(QStringLiteral("Campionix.ini")), "[Numerazione Rapporti]\r\n" + ini);
+        if (!ini.isEmpty())
+            writeFile(env->path(QStringLiteral("Campionix.ini")), "[Numerazione Rapporti]\r\n" + ini);
         writeFile(env->path(year + QStringLiteral(".rap")), QByteArray(cards * TSchedaRapporto::Size, '\0'));
         openYear(year);
         card->txtNumRap->setText(QStringLiteral("vecchio"));
@@ -258,7 +262,8 @@ class TstReportWindows : public QObject {
             shown = qobject_cast<TfrmNumerazione*>(d);
             if (!shown) return static_cast<int>(QDialog::Rejected);
             [&] {
-                QCOMPARE(d->windowTitle(), QStringLiteral(" Impostazione inizio numerazione rapporti di prova"));
+                QCOMPARE(d->windowTitle(),
+                         QStringLiteral(" Impostazione inizio numerazione rapporti di prova"));
                 QCOMPARE(shown->lblMemory->text(), QStringLiteral("rapporti"));
                 QCOMPARE(shown->txtInizio->text(), QStringLiteral("100"));
                 QVERIFY(shown->chkTipo->isChecked());
@@ -364,7 +369,8 @@ class TstReportWindows : public QObject {
         };
         QTest::keyClick(card->txtDataFine, Qt::Key_5);
         QCOMPARE(card->txtDataFine->text(), QStringLiteral("01/12/2024"));
-        QCOMPARE(TfrmCalendario::fieldOf(QStringLiteral("rapporti_datainizio")), QStringLiteral("txtDataInizio"));
+        QCOMPARE(TfrmCalendario::fieldOf(QStringLiteral("rapporti_datainizio")),
+                 QStringLiteral("txtDataInizio"));
         QCOMPARE(TfrmCalendario::fieldOf(QStringLiteral("clienti")), QString());
     }
 
@@ -408,7 +414,8 @@ class TstReportWindows : public QObject {
         written = QImage(logo);
         QCOMPARE(written.size(), QSize(1000, 500));
         QVERIFY(qRed(written.pixel(500, 250)) > 240 && qGreen(written.pixel(500, 250)) < 20);
-        QCOMPARE(QDir(env->folder()).entryList({QStringLiteral("*.jpg")}), QStringList{QStringLiteral("rosso.jpg")});
+        QCOMPARE(QDir(env->folder()).entryList({QStringLiteral("*.jpg")}),
+                 QStringList{QStringLiteral("rosso.jpg")});
 
         // Cancel after the eraser leaves the file byte for byte.
         const QByteArray before = fileBytes(logo);

@@ -1,0 +1,91 @@
+#include "ui/commandkeys.h"
+
+#include "ui/widgets.h"
+
+#include <QAbstractButton>
+#include <QShortcut>
+
+#include <array>
+
+namespace campionix::CommandKeys {
+
+namespace {
+
+struct CommandKey {
+    const char16_t* name;
+    QKeyCombination key;
+};
+
+// Card commands, then the main menu. Navigation uses Alt with the paging keys,
+// which no box of the program takes (a text box keeps Home and End, Ctrl+Home
+// and Ctrl+End; a list keeps PgUp and PgDown).
+const std::array<CommandKey, 26> kKeys = {{
+    {u"cmdNuovo", Qt::CTRL | Qt::Key_N},
+    {u"cmdDuplica", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
+    {u"cmdFile", Qt::CTRL | Qt::SHIFT | Qt::Key_F},
+    {u"cmdSalva", Qt::CTRL | Qt::Key_S},
+    {u"cmdTrova", Qt::CTRL | Qt::Key_F},
+    {u"cmdAnteprima", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
+    {u"cmdStampa", Qt::CTRL | Qt::Key_P},
+    {u"cmdPDF", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+    {u"cmdRicontatta", Qt::CTRL | Qt::Key_R},
+    {u"cmdImporta", Qt::CTRL | Qt::Key_I},
+    {u"cmdNonConsegnati", Qt::CTRL | Qt::SHIFT | Qt::Key_N},
+    {u"cmdNumerazione", Qt::CTRL | Qt::SHIFT | Qt::Key_M},
+    {u"cmdEsporta", Qt::CTRL | Qt::SHIFT | Qt::Key_X},
+    {u"cmdGuida", QKeyCombination(Qt::Key_F1)},
+    {u"cmdEsci", Qt::CTRL | Qt::Key_W},
+    {u"cmdPrimo", Qt::ALT | Qt::Key_Home},
+    {u"cmdIndietro", Qt::ALT | Qt::Key_PageUp},
+    {u"cmdAvanti", Qt::ALT | Qt::Key_PageDown},
+    {u"cmdUltimo", Qt::ALT | Qt::Key_End},
+    {u"btnClienti", Qt::ALT | Qt::Key_C},
+    {u"btnAnalisi", Qt::ALT | Qt::Key_A},
+    {u"btnRapporti", Qt::ALT | Qt::Key_R},
+    {u"imgGuida", QKeyCombination(Qt::Key_F1)},
+    {u"imgInfo", Qt::ALT | Qt::Key_I},
+    {u"imgSito", Qt::ALT | Qt::Key_W},
+    {u"imgEsci", Qt::CTRL | Qt::Key_Q},
+}};
+
+} // namespace
+
+QKeySequence keyOf(QStringView commandName) {
+    for (const CommandKey& k : kKeys)
+        if (commandName == QStringView(k.name)) return QKeySequence(k.key);
+    return {};
+}
+
+QList<std::pair<QString, QKeySequence>> all() {
+    QList<std::pair<QString, QKeySequence>> out;
+    for (const CommandKey& k : kKeys)
+        out.append({QString::fromUtf16(k.name), QKeySequence(k.key)});
+    return out;
+}
+
+QString tooltip(const QString& sentence, const QKeySequence& key) {
+    if (key.isEmpty()) return sentence;
+    const QString keys = key.toString(QKeySequence::NativeText);
+    return sentence.isEmpty() ? keys : sentence + QStringLiteral(" (") + keys + u')';
+}
+
+void setUp(QAbstractButton* command, const QString& label, const QString& sentence) {
+    const QKeySequence key = keyOf(command->objectName());
+    command->setAccessibleName(label.isEmpty() ? sentence : label);
+    if (!label.isEmpty()) command->setAccessibleDescription(sentence);
+    command->setToolTip(tooltip(sentence.isEmpty() ? label : sentence, key));
+    auto* picture = qobject_cast<PictureButton*>(command);
+    if (picture) command->setFocusPolicy(Qt::NoFocus);
+    if (key.isEmpty()) return;
+    // Owned by the command: it answers only while the command is visible and enabled in the active window.
+    auto* shortcut = new QShortcut(key, command);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(false);
+    QObject::connect(shortcut, &QShortcut::activated, command, [command, picture] {
+        if (!command->isEnabled() || !command->isVisible()) return;
+        if (picture && !picture->isReactive()) return;
+        command->click();
+    });
+}
+
+} // namespace campionix::CommandKeys

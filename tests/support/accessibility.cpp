@@ -1,0 +1,113 @@
+#include "support/accessibility.h"
+
+#include "support/testenv.h"
+#include "ui/widgets.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+
+namespace campionix::test {
+
+namespace {
+
+// Controls whose children are parts of them (the box of an editable list, a view's viewport).
+bool compound(QWidget* w) {
+    return qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+           qobject_cast<QTextEdit*>(w) || qobject_cast<QTabBar*>(w);
+}
+
+bool reachable(QWidget* w) {
+    if (!w->isEnabled() || w->isHidden() || w->focusProxy()) return false;
+    if (w->focusPolicy() != Qt::NoFocus) return true;
+    return qobject_cast<QAbstractButton*>(w) != nullptr;
+}
+
+QString spokenName(QWidget* w) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+void walk(QWidget* w, QStringList& out) {
+    for (QObject* o : w->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (!c || c->isWindow()) continue; // secondary windows are walked on their own
+        if (reachable(c) && spokenName(c).isEmpty())
+            out << (c->objectName().isEmpty() ? QStringLiteral("<no name>") : c->objectName()) +
+                       QStringLiteral(" (") + QLatin1StringView(c->metaObject()->className()) + u')';
+        if (!compound(c)) walk(c, out);
+    }
+}
+
+} // namespace
+
+void typeCharacters(QWidget* w, const QString& text) {
+    w->setFocus(Qt::OtherFocusReason);
+    QWidget* target = w->focusProxy() ? w->focusProxy() : w;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        i += n;
+        if (ch.size() == 1 && ch[0].unicode() < 0x100) {
+            QTest::keyClick(target, ch[0].toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+QStringList unnamedControls(QWidget* window) {
+    QStringList out;
+    walk(window, out);
+    return out;
+}
+
+AccessibilityWalk::AccessibilityWalk(TestEnv& env) : m_env(env) {}
+
+AccessibilityWalk::~AccessibilityWalk() = default;
+
+void AccessibilityWalk::check(QWidget* window) {
+    visited << window->objectName();
+    // The task switcher and the window's frame name it and show the program's icon.
+    if (window->windowTitle().trimmed().isEmpty())
+        offenders << window->objectName() + QStringLiteral(": no window title");
+    if (window->windowIcon().isNull()) offenders << window->objectName() + QStringLiteral(": no window icon");
+    for (const QString& o : unnamedControls(window))
+        offenders << window->objectName() + QStringLiteral(": ") + o;
+}
+
+void AccessibilityWalk::visit(QWidget* window, bool clickCommands, const std::function<void()>& reshow,
+                              const QStringList& skip) {
+    check(window);
+    if (!clickCommands) return;
+    const auto previous = m_env.onModal;
+    m_env.onModal = [this](QDialog* d) {
+        check(d);
+        return static_cast<int>(QDialog::Rejected);
+    };
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    for (QAbstractButton* found : buttons) {
+        QPointer<QAbstractButton> b(found);
+        if (reshow) reshow();
+        if (!b || !b->isEnabled() || b->isHidden() || skip.contains(b->objectName())) continue;
+        if (auto* p = qobject_cast<PictureButton*>(b.data()); p && !p->isReactive()) continue;
+        b->click();
+    }
+    m_env.onModal = previous;
+}
+
+} // namespace campionix::test
