@@ -107,7 +107,9 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
 
     prvPagine = new QPrintPreviewWidget(m_printer, this);
     prvPagine->setObjectName(QStringLiteral("prvPagine"));
-    prvPagine->setAccessibleName(QStringLiteral("Pagine del documento"));
+    prvPagine->setAccessibleName(QStringLiteral("Anteprima del documento"));
+    if (auto* view = prvPagine->findChild<QGraphicsView*>())
+        view->setAccessibleName(QStringLiteral("Pagine del documento"));
     connect(prvPagine, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { paintPages(p); });
 
     auto* body = new QHBoxLayout;
