@@ -4,7 +4,9 @@
 #include "checks/checkwindows.h"
 #include "clients/clientfields.h"
 #include "clients/clientlists.h"
+#include "clients/clientprint.h"
 #include "clients/frmexpclienti.h"
+#include "output/printing.h"
 #include "storage/codepage.h"
 #include "ui/appcontext.h"
 #include "ui/aids.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +63,7 @@ const ClientFieldButton* buttonBeside(std::string_view field) {
 
 } // namespace
 
-TfrmClienti::TfrmClienti(QWidget* parent) : QWidget(parent) {
+TfrmClienti::TfrmClienti(QWidget* parent) : QWidget(parent), repScheda(clientSheetTemplate()) {
     setObjectName(QStringLiteral("frmClienti"));
     setWindowTitle(QStringLiteral(" Campionix - Anagrafica clienti"));
     setWindowIcon(Art::icon(QStringLiteral("app_icon")));
@@ -403,14 +406,13 @@ void TfrmClienti::wireCommands() {
         {btnPartitaIva, &TfrmClienti::btnPartitaIvaClick},
         {btnCarta, &TfrmClienti::btnCartaClick},
         {btnIban, &TfrmClienti::btnIbanClick},
+        {cmdAnteprima, &TfrmClienti::cmdAnteprimaClick},
+        {cmdStampa, &TfrmClienti::cmdStampaClick},
+        {cmdPDF, &TfrmClienti::cmdPDFClick},
     };
     for (const auto& [button, handler] : actions)
         connect(button, &PictureButton::clicked, this,
                 [this, h = handler] { guarded(this, [this, h] { (this->*h)(); }); });
-
-    // Commands whose windows are not part of the program yet stay visible but disabled.
-    for (PictureButton* b : {cmdAnteprima, cmdStampa, cmdPDF})
-        b->setEnabled(false);
 }
 
 // ---- The card on screen ----
@@ -530,6 +532,30 @@ void TfrmClienti::btnCartaClick() {
 }
 void TfrmClienti::btnIbanClick() {
     openIbanCheck(this, trimmed(txtIban->text()));
+}
+
+// ---- Printing ----
+
+void TfrmClienti::cmdAnteprimaClick() {
+    prepareClientSheet(*repScheda, *this, app().now());
+    Printing::preview(this, *repScheda, true);
+}
+
+void TfrmClienti::cmdStampaClick() {
+    prepareClientSheet(*repScheda, *this, app().now());
+    Printing::print(this, *repScheda);
+}
+
+void TfrmClienti::cmdPDFClick() {
+    prepareClientSheet(*repScheda, *this, app().now());
+    const QString file = app().path(kClientPdfFile);
+    Printing::exportPdf(*repScheda, file,
+                        {QStringLiteral("Scheda informativa"), QStringLiteral("Scheda informativa"),
+                         QStringLiteral("Velmaris Software"), QStringLiteral("Velmaris Software")});
+    if (Messages::confirm(
+            this, QStringLiteral("L'esportazione della scheda in PDF è terminata con successo.\r\n\r\nSi "
+                                 "vuole aprire il file?")))
+        TMisc::Open(u'"' + QDir::toNativeSeparators(file) + u'"');
 }
 
 } // namespace campionix

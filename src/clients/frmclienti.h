@@ -12,6 +12,7 @@ class QLineEdit;
 namespace campionix {
 
 class CardArchive;
+class PageReport;
 class PictureButton;
 class Record;
 class StatusHover;
@@ -116,6 +117,12 @@ class TfrmClienti : public QWidget {
     void btnPartitaIvaClick();
     void btnCartaClick();
     void btnIbanClick();
+    void cmdAnteprimaClick();
+    void cmdStampaClick();
+    void cmdPDFClick();
+
+    // The card printout, kept for the life of the window.
+    std::unique_ptr<PageReport> repScheda;
 
   protected:
     void showEvent(QShowEvent* e) override;

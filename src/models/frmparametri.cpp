@@ -3,6 +3,7 @@
 
 #include "models/frmexpparametri.h"
 #include "models/frmtrovaparametri.h"
+#include "models/frmstampapar.h"
 #include "storage/codepage.h"
 #include "ui/appcontext.h"
 #include "ui/aids.h"
@@ -104,8 +105,9 @@ const Command kCommands[] = {
     {&TfrmParametri::cmdFile, "cmdFile", "cmd_file", u"Allega file alla scheda corrente.", 1,
      &TfrmParametri::cmdFileClick},
     {&TfrmParametri::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
-     u"Visualizza l'anteprima di stampa della scheda corrente.", 2, nullptr},
-    {&TfrmParametri::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa la scheda corrente.", 2, nullptr},
+     u"Visualizza l'anteprima di stampa della scheda corrente.", 2, &TfrmParametri::cmdAnteprimaClick},
+    {&TfrmParametri::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa la scheda corrente.", 2,
+     &TfrmParametri::cmdStampaClick},
     {&TfrmParametri::cmdPrimo, "cmdPrimo", "nav_primo", u"Visualizza la prima scheda in archivio.", 3,
      &TfrmParametri::cmdPrimoClick},
     {&TfrmParametri::cmdIndietro, "cmdIndietro", "nav_indietro",
@@ -506,6 +508,16 @@ void TfrmParametri::btnAvantiClick() {
 void TfrmParametri::btnIndietroClick() {
     showPage(1);
     txtParametro(1)->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmParametri::cmdStampaClick() {
+    TfrmStampaPar window(this);
+    runModal(&window);
+}
+
+void TfrmParametri::cmdAnteprimaClick() {
+    TfrmAnteprimaPar window(this);
+    runModal(&window);
 }
 
 void TfrmParametri::cmdNuovoClick() {

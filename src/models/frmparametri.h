@@ -93,6 +93,8 @@ class TfrmParametri : public QWidget {
     void cmdEsciClick();
     void cmdFileClick();
     void cmdGuidaClick();
+    void cmdStampaClick();
+    void cmdAnteprimaClick();
 
     // The box of `column` (index into kModelLineColumns) on `line` (1-30).
     QLineEdit* lineBox(int line, int column) const;

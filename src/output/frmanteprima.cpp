@@ -6,14 +6,22 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGraphicsView>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace campionix {
@@ -87,12 +95,21 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
         actUltima = makeAction(barAnteprima, "actUltima", QStringLiteral("Ultima pagina"),
                                QStyle::SP_MediaSkipForward);
     }
+    // Page commands show their picture only (their names are in the tooltips and accessible names).
+    for (QAction* a : {actPrima, actPrecedente, actSuccessiva, actUltima})
+        if (a)
+            if (auto* b = qobject_cast<QToolButton*>(barAnteprima->widgetForAction(a))) {
+                b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+                b->setAccessibleName(a->text());
+            }
     barAnteprima->addSeparator();
     actChiudi = makeAction(barAnteprima, "actChiudi", QStringLiteral("Chiudi"), QStyle::SP_DialogCloseButton);
 
     prvPagine = new QPrintPreviewWidget(m_printer, this);
     prvPagine->setObjectName(QStringLiteral("prvPagine"));
-    prvPagine->setAccessibleName(QStringLiteral("Pagine del documento"));
+    prvPagine->setAccessibleName(QStringLiteral("Anteprima del documento"));
+    if (auto* view = prvPagine->findChild<QGraphicsView*>())
+        view->setAccessibleName(QStringLiteral("Pagine del documento"));
     connect(prvPagine, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { paintPages(p); });
 
     auto* body = new QHBoxLayout;
@@ -104,9 +121,14 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
         lstMiniature->setViewMode(QListView::IconMode);
         lstMiniature->setFlow(QListView::TopToBottom);
         lstMiniature->setMovement(QListView::Static);
-        lstMiniature->setIconSize(QSize(120, 170));
-        lstMiniature->setFixedWidth(160);
+        lstMiniature->setIconSize(QSize(176, 176));
+        lstMiniature->setFixedWidth(200);
         lstMiniature->setUniformItemSizes(true);
+        // The page shown is framed, its thumbnail left untinted.
+        lstMiniature->setSelectionMode(QAbstractItemView::NoSelection);
+        lstMiniature->setStyleSheet(
+            QStringLiteral("QListWidget#lstMiniature::item { padding: 4px; border: 2px solid transparent; }"
+                           "QListWidget#lstMiniature::item:focus { border: 2px solid #3D7AB8; }"));
         body->addWidget(lstMiniature);
     }
     body->addWidget(prvPagine, 1);
@@ -125,14 +147,17 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
     if (lstMiniature) {
         const QSizeF paper = report.paperSize();
         for (size_t i = 0; i < report.pages().size(); ++i) {
-            // A thumbnail 120 pixels wide.
-            const double dpi = 120.0 / (paper.width() / 25.4);
-            QImage thumb(QSize(120, qRound(paper.height() / 25.4 * dpi)), QImage::Format_RGB32);
+            // A thumbnail at 15 dots per inch (a whole number, as devices report their resolution).
+            const double dpi = 15;
+            QImage thumb(QSize(qRound(paper.width() / 25.4 * dpi), qRound(paper.height() / 25.4 * dpi)),
+                         QImage::Format_RGB32);
             thumb.setDotsPerMeterX(qRound(dpi / 0.0254));
             thumb.setDotsPerMeterY(qRound(dpi / 0.0254));
             thumb.fill(Qt::white);
             QPainter painter(&thumb);
             paintPage(painter, report.pages()[i]);
+            painter.setPen(QColor(0x80, 0x80, 0x80)); // the sheet's edge
+            painter.drawRect(thumb.rect().adjusted(0, 0, -1, -1));
             painter.end();
             auto* item =
                 new QListWidgetItem(QIcon(QPixmap::fromImage(thumb)), QString::number(i + 1), lstMiniature);
@@ -154,13 +179,28 @@ TfrmAnteprima::TfrmAnteprima(PageReport& report, bool pageNavigation, QWidget* p
     connect(actSchermoIntero, &QAction::triggered, this, [this] { actSchermoInteroClick(); });
     connect(actChiudi, &QAction::triggered, this, &QDialog::accept);
 
+    // Maximised, filling the screen also where no window manager does it.
     resize(1024, 700);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 }
 
 TfrmAnteprima::~TfrmAnteprima() {
     delete prvPagine;
     delete m_printer;
+}
+
+void TfrmAnteprima::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // Open on the top of the first page.
+    auto toTop = [view = QPointer<QGraphicsView>(prvPagine->findChild<QGraphicsView*>())] {
+        if (!view) return;
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+    };
+    toTop();
+    QTimer::singleShot(0, this, toTop);
 }
 
 void TfrmAnteprima::paintPages(QPrinter* printer) {

@@ -43,6 +43,9 @@ class TfrmAnteprima : public QDialog {
     int currentPage() const;
     int pageCount() const;
 
+  protected:
+    void showEvent(QShowEvent* e) override;
+
   private:
     void paintPages(QPrinter* printer);
     void zoomChosen(int index);

@@ -7,6 +7,7 @@
 #include "reports/frmexprapporti.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
+#include "reports/frmstamparap.h"
 #include "reports/numbering.h"
 #include "reports/reportlists.h"
 #include "reports/reportfields.h"
@@ -153,9 +154,10 @@ const ReportCommand kCommands[] = {
      u"Visualizza il riepilogo dei rapporti di prova non consegnati ai committenti.", 1,
      &TfrmRapporti::cmdNonConsegnatiClick},
     {&TfrmRapporti::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
-     u"Visualizza l'anteprima di stampa del rapporto di prova corrente.", 2, nullptr},
+     u"Visualizza l'anteprima di stampa del rapporto di prova corrente.", 2,
+     &TfrmRapporti::cmdAnteprimaClick},
     {&TfrmRapporti::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa il rapporto di prova corrente.", 2,
-     nullptr, 60},
+     &TfrmRapporti::cmdStampaClick, 60},
     {&TfrmRapporti::cmdPrimo, "cmdPrimo", "nav_primo", u"Visualizza il primo rapporto di prova in archivio.",
      3, &TfrmRapporti::cmdPrimoClick},
     {&TfrmRapporti::cmdIndietro, "cmdIndietro", "nav_indietro",
@@ -938,6 +940,16 @@ void TfrmRapporti::cmdGuidaClick() { showHelp(this, QStringLiteral("Applicazione
 
 void TfrmRapporti::cmdEsciClick() {
     close();
+}
+
+void TfrmRapporti::cmdAnteprimaClick() {
+    TfrmAnteprimaRap window(this);
+    runModal(&window);
+}
+
+void TfrmRapporti::cmdStampaClick() {
+    TfrmStampaRap window(this);
+    runModal(&window);
 }
 
 void TfrmRapporti::btnLogoClick() {

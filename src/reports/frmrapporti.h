@@ -56,6 +56,8 @@ class TfrmRapporti : public QWidget {
     void impClienteClick();
     void cmdGuidaClick();
     void cmdEsciClick();
+    void cmdAnteprimaClick();
+    void cmdStampaClick();
     void btnLogoClick();
     void btnOraRicClick();
     void btnPartitaIvaLabClick();

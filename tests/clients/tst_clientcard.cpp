@@ -108,8 +108,7 @@ void TestClientCard::windowFromTable() {
         QVERIFY(!c.get(QLatin1StringView(hidden))->isVisible());
 
     // Commands whose windows are not part of the program yet: visible, disabled, arrow cursor.
-    const QStringList later = {QStringLiteral("cmdAnteprima"), QStringLiteral("cmdStampa"),
-                               QStringLiteral("cmdPDF")};
+    const QStringList later; // every command is wired
     for (const ClientCommand& cmd : kClientCommands) {
         auto* b = c.get<PictureButton>(tableText(cmd.name));
         QVERIFY(b && b->isVisible());

@@ -48,13 +48,10 @@ TestEnv::~TestEnv() {
     app().setClock({});
 }
 
-QString TestEnv::path(const QString& fileName) const {
-    return QDir(m_dir.path()).filePath(fileName);
-}
+QString TestEnv::path(const QString& fileName) const { return QDir(m_dir.path()).filePath(fileName); }
 
 void TestEnv::writePasswordStore(const QString& password) {
-    PasswordStore::write(path(PasswordStore::kFileName),
-                         Crypt::Codifica(PasswordStore::normalized(password)));
+    PasswordStore::write(path(PasswordStore::kFileName), Crypt::Codifica(PasswordStore::normalized(password)));
 }
 
 QList<ShownMessage> TestEnv::takeMessages() {

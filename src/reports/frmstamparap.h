@@ -1,0 +1,52 @@
+#pragma once
+
+#include "output/printwindow.h"
+
+class QLabel;
+class QShowEvent;
+
+namespace campionix {
+
+class TfrmRapporti;
+
+// The page template of the test report: header with the logo and the laboratory, client and
+// sample, thirty result lines, remarks, disclaimer and signature.
+std::unique_ptr<PageReport> reportTemplate();
+// Fills it from the report card on screen, with `logo` in the logo box.
+void fillReportTemplate(PageReport& report, const TfrmRapporti& card, const QImage& logo);
+
+// The twins of the report card's print and preview buttons.
+class ReportPrintWindow : public PrintWindow {
+    Q_OBJECT
+  public:
+    QLabel* imgLogo; // the laboratory logo, read from Logo.bmp when the window is shown
+    QLabel* imgTemp; // the built-in picture used when Logo.bmp cannot be read
+
+    // Reads Logo.bmp anew (or takes the built-in picture).
+    void FormShow();
+    QImage logo() const { return m_logo; }
+
+  protected:
+    ReportPrintWindow(Mode mode, const QString& objectName, const QString& caption, const QColor& top,
+                      TfrmRapporti* owner);
+    void showEvent(QShowEvent* e) override;
+    void fill(PageReport& report) override;
+
+  private:
+    TfrmRapporti* m_card;
+    QImage m_logo;
+};
+
+class TfrmStampaRap : public ReportPrintWindow {
+    Q_OBJECT
+  public:
+    explicit TfrmStampaRap(TfrmRapporti* owner);
+};
+
+class TfrmAnteprimaRap : public ReportPrintWindow {
+    Q_OBJECT
+  public:
+    explicit TfrmAnteprimaRap(TfrmRapporti* owner);
+};
+
+} // namespace campionix
