@@ -81,7 +81,9 @@ bool print(QWidget* parent, const PageReport& report) {
         dialog.setWindowTitle(QStringLiteral("Stampa"));
         dialog.setMinMax(1, std::max(1, count));
         dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintShowPageSize);
-        if (dialog.exec() != QDialog::Accepted) return false;
+        const int answer = dialog.exec();
+        giveBackActivation(parent);
+        if (answer != QDialog::Accepted) return false;
     }
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {

@@ -140,6 +140,8 @@ TfrmMenuRapporti::TfrmMenuRapporti(QWidget* parent) : QWidget(parent) {
     txtAnnoPreventivi->setMaxLength(4);
     Aids::digitsOnly(txtAnnoPreventivi);
     Aids::enterMovesTo(txtAnnoPreventivi, btnApriPreventivi);
+    // A second Enter, now on Apri, opens the archive.
+    Aids::onEnter(btnApriPreventivi, [this] { btnApriPreventivi->click(); });
 
     connect(btnApriPreventivi, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { btnApriPreventiviClick(); }); });

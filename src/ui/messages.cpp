@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include "ui/services.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 
@@ -45,6 +47,7 @@ bool show(QWidget* parent, MsgKind kind, const QString& text) {
     if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("No"));
     box.setDefaultButton(kind == MsgKind::Confirmation ? QMessageBox::Yes : QMessageBox::Ok);
     const int answer = box.exec();
+    giveBackActivation(parent);
     return answer != QMessageBox::No;
 }
 

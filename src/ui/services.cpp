@@ -2,6 +2,7 @@
 
 #include "ui/messages.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -50,7 +51,18 @@ void setHelpHandler(std::function<void(QWidget*, const QString&)> handler) {
 
 int runModal(QDialog* dialog) {
     if (modalHook()) return modalHook()(dialog);
-    return dialog->exec();
+    const int result = dialog->exec();
+    giveBackActivation(dialog->parentWidget());
+    return result;
+}
+
+void giveBackActivation(QWidget* owner) {
+    // Without a window manager (a bare X server, the VNC screen) nobody hands
+    // the activation back to the window under a closed modal one, and its
+    // command keys would stop working.
+    if (!owner) return;
+    QWidget* window = owner->window();
+    if (window->isVisible() && !QApplication::activeModalWidget()) window->activateWindow();
 }
 
 void setModalHook(std::function<int(QDialog*)> hook) {

@@ -13,6 +13,8 @@ namespace campionix {
 // event loop with a hook that receives the dialog and drives it.
 int runModal(QDialog* dialog);
 void setModalHook(std::function<int(QDialog*)> hook);
+// After a modal window closes: its owner's window is active again.
+void giveBackActivation(QWidget* owner);
 
 // The operating system's "open" action on a document, a web address or a mail link.
 class TMisc {

@@ -155,6 +155,10 @@ class TstReportWindows : public QObject {
         QCOMPARE(year->text(), QStringLiteral("2025"));
         QTest::keyClick(year, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), chooser->btnApriPreventivi);
+        // Enter again opens the year's archive.
+        QTest::keyClick(chooser->btnApriPreventivi, Qt::Key_Return);
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->lblFile->text(), env->path(QStringLiteral("2025.rap")));
     }
 
     // ---- Numbering ----
