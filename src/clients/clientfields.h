@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/records.h"
+#include "ui/look.h"
 
 #include <QLatin1StringView>
 #include <QString>
@@ -156,13 +157,6 @@ inline QString controlName(const ClientField& f) {
            QLatin1StringView(f.name.data(), static_cast<qsizetype>(f.name.size()));
 }
 
-// Texts of the tables as QString.
-inline QString tableText(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-inline QString tableText(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 namespace detail {
 

@@ -42,12 +42,6 @@ const QColor kSectionFill(0xE3, 0xEE, 0xF9);
 const QColor kSectionBorder(0x86, 0xAB, 0xD0);
 const QColor kCaption(0x1E, 0x3A, 0x5C);
 
-QFont makeFont(const QString& family, int points, bool bold) {
-    QFont f(family, points);
-    f.setBold(bold);
-    return f;
-}
-
 QFont fieldFont() {
     return makeFont(QStringLiteral("Verdana"), 12, true);
 }

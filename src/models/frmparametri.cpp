@@ -10,6 +10,7 @@
 #include "ui/cardarchive.h"
 #include "ui/commandkeys.h"
 #include "ui/formats.h"
+#include "ui/look.h"
 #include "ui/recordmapping.h"
 #include "ui/services.h"
 #include "ui/widgets.h"
@@ -50,9 +51,6 @@ constexpr int kNavPicture = 36;
 constexpr int kStatusHeight = 26;
 constexpr int kPanelMaxWidth = 1500;
 
-QString twoDigits(int n) {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
 
 QString lineBoxName(int column, int line) {
     return QStringLiteral("txt") + QLatin1StringView(kModelLineColumns[column].field) + twoDigits(line);
@@ -76,11 +74,6 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text = {}) {
     return l;
 }
 
-void setTextColour(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
-}
 
 // The toolbar: six white groups of picture buttons, left to right.
 struct Command {
@@ -134,30 +127,13 @@ TfrmParametri::TfrmParametri(QWidget* parent) : QWidget(parent) {
     setWindowIcon(Art::icon(QStringLiteral("app_icon")));
     setWindowState(Qt::WindowMaximized);
 
-    auto* background = new GradientBackground(kBackgroundTop, this);
-    background->setObjectName(QStringLiteral("bkgSfondo"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(background);
-
     // The panel grows with the screen up to its maximum size and stays centred.
-    auto* panel = new Panel(kPanelFill, background, 12);
-    panel->setObjectName(QStringLiteral("panScheda"));
-    panel->setMaximumWidth(kPanelMaxWidth);
-    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* centre = new QVBoxLayout(background);
-    centre->setContentsMargins(10, 6, 10, 6);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(panel, 1000);
-    row->addStretch(1);
-    centre->addStretch(1);
-    centre->addLayout(row, 1000);
-    centre->addStretch(1);
-
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(6);
+    Panel* panel = nullptr;
+    QVBoxLayout* layout = buildCardFrame(this,
+                                         {kBackgroundTop, kPanelFill, QStringLiteral("bkgSfondo"),
+                                          QStringLiteral("panScheda"), kPanelMaxWidth, QMargins(10, 6, 10, 6),
+                                          QMargins(12, 8, 12, 8), 6},
+                                         &panel);
 
     buildToolbar(panel, layout);
     buildNames(panel, layout);

@@ -1,6 +1,7 @@
 #include "output/frmallegacartella.h"
 
 #include "storage/codepage.h"
+#include "ui/look.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
 #include "ui/messages.h"
@@ -63,10 +64,6 @@ QFont verdana(int points, bool bold) {
     f.setPointSize(points);
     f.setBold(bold);
     return f;
-}
-
-QString twoDigits(int n) {
-    return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0'));
 }
 
 // The main window a mode word writes back to.

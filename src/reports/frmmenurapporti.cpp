@@ -7,6 +7,7 @@
 #include "ui/appcontext.h"
 #include "ui/commandkeys.h"
 #include "ui/formats.h"
+#include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/services.h"
 #include "ui/widgets.h"
@@ -26,13 +27,6 @@ namespace {
 
 const QColor kSlateGrey(0x70, 0x80, 0x90);
 const QColor kCaption(0x1E, 0x3A, 0x5C);
-
-QFont makeFont(const QString& family, int points, bool bold) {
-    QFont f(family, points);
-    f.setBold(bold);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
-}
 
 bool fourAsciiDigits(const QString& text) {
     if (text.size() != 4) return false;

@@ -19,6 +19,7 @@
 #include "ui/cardarchive.h"
 #include "ui/commandkeys.h"
 #include "ui/formats.h"
+#include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/recordmapping.h"
 #include "ui/services.h"
@@ -63,23 +64,6 @@ constexpr int kNavPicture = 32;
 constexpr int kStatusHeight = 26;
 constexpr int kPanelMaxWidth = 1560;
 
-QString twoDigits(int n) {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-QString tableText(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-QString tableText(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QFont makeFont(const QString& family, int points, bool bold) {
-    QFont f(family, points);
-    f.setBold(bold);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
-}
 QFont fieldFont() {
     return makeFont(QStringLiteral("Verdana"), 10, true);
 }
@@ -88,12 +72,6 @@ QFont captionFont() {
 }
 QFont buttonFont() {
     return makeFont(QStringLiteral("Verdana"), 9, true);
-}
-
-void setTextColour(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
 }
 
 QLabel* caption(QWidget* parent, const QString& name, const QString& text) {
@@ -257,29 +235,12 @@ TfrmRapporti::~TfrmRapporti() = default;
 // ---- Building the window from the tables ----
 
 void TfrmRapporti::build() {
-    auto* background = new GradientBackground(kGradientTop, this);
-    background->setObjectName(QStringLiteral("bkgRapporti"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(background);
-
-    auto* panel = new Panel(kPanelFill, background, 12);
-    panel->setObjectName(QStringLiteral("panRapporti"));
-    panel->setMaximumWidth(kPanelMaxWidth);
-    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* centre = new QVBoxLayout(background);
-    centre->setContentsMargins(8, 4, 8, 4);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(panel, 1000);
-    row->addStretch(1);
-    centre->addStretch(1);
-    centre->addLayout(row, 1000);
-    centre->addStretch(1);
-
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(10, 6, 10, 6);
-    layout->setSpacing(5);
+    Panel* panel = nullptr;
+    QVBoxLayout* layout = buildCardFrame(this,
+                                         {kGradientTop, kPanelFill, QStringLiteral("bkgRapporti"),
+                                          QStringLiteral("panRapporti"), kPanelMaxWidth, QMargins(8, 4, 8, 4),
+                                          QMargins(10, 6, 10, 6), 5},
+                                         &panel);
     layout->addWidget(buildToolbar(panel));
 
     // Exactly one of the two content panels is visible.
