@@ -158,6 +158,11 @@ class TestHelp : public QObject {
         for (const QString& title :
              {HelpTexts::clientsTitle(), HelpTexts::modelsTitle(), HelpTexts::reportsTitle()})
             QVERIFY(HelpTexts::topic(title).text().contains(u"fino a tre file"_s));
+        // Limits are often written with ≤ and ≥, which the archives cannot keep.
+        for (const QString& title : {HelpTexts::modelsTitle(), HelpTexts::reportsTitle()}) {
+            const QString text = HelpTexts::topic(title).text();
+            QVERIFY(text.contains(u"<= e >="_s));
+        }
     }
 
     void helpButtonsOfTheWindows() {
