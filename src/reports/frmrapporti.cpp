@@ -9,8 +9,8 @@
 #include "reports/frmnumerazione.h"
 #include "reports/frmstamparap.h"
 #include "reports/numbering.h"
-#include "reports/reportlists.h"
 #include "reports/reportfields.h"
+#include "reports/reportlists.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/inifile.h"
@@ -59,6 +59,8 @@ const char* const kGroupName[] = {"shpLaboratorio", "shpCommittente", "shpAnalis
 
 // Vertical budget: the taller of the two panels fits a 1366 x 768 screen.
 constexpr int kBoxHeight = 25;
+constexpr int kBoxMaxHeight = 33; // on taller screens the boxes grow up to this
+constexpr int kGrowingRows = 16;  // rows of the taller panel
 constexpr int kToolbarPicture = 40;
 constexpr int kNavPicture = 32;
 constexpr int kStatusHeight = 26;
@@ -88,6 +90,15 @@ QPushButton* panelButton(QWidget* parent, const QString& name, const QString& te
     b->setFont(buttonFont());
     b->setFixedSize(200, 28);
     return b;
+}
+
+// A box as tall as the screen allows, between the two heights.
+void growingHeight(QWidget* box) {
+    box->setMinimumHeight(kBoxHeight);
+    box->setMaximumHeight(kBoxMaxHeight);
+    QSizePolicy policy = box->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Expanding);
+    box->setSizePolicy(policy);
 }
 
 QString lineBoxName(int column, int line) {
@@ -252,6 +263,8 @@ void TfrmRapporti::build() {
 
     panInfo = makeStatusLine(panel, cardReadySentence(), kStatusHeight);
     layout->addWidget(panInfo);
+    // The panel grows no taller than its boxes can.
+    panel->setMaximumHeight(layout->minimumSize().height() + kGrowingRows * (kBoxMaxHeight - kBoxHeight));
 
     // The state of the card: never shown.
     for (const char* name : {"lblFile", "lblFile01", "lblFile02", "lblFile03", "lblDesc01", "lblDesc02",
@@ -311,9 +324,10 @@ QWidget* TfrmRapporti::buildGeneralPanel(QWidget* parent) {
     auto* v = new QVBoxLayout(pan);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(5);
+    // The groups share the height the screen gives by their rows.
+    const int rows[] = {5, 4, 7};
     for (int g = 0; g < 3; ++g)
-        v->addWidget(buildGroup(pan, g));
-    v->addStretch(1);
+        v->addWidget(buildGroup(pan, g), rows[g]);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(panelButton(pan, QStringLiteral("btnDatiGen_A"), QStringLiteral("<<  Dati generali")));
@@ -367,7 +381,7 @@ QWidget* TfrmRapporti::buildGroup(QWidget* parent, int group) {
         auto* box = new QLineEdit(frame);
         box->setObjectName(controlName(f));
         box->setFont(fieldFont());
-        box->setFixedHeight(kBoxHeight);
+        growingHeight(box);
         box->setMaxLength(reportCapacity(f.name));
         if (f.centred) box->setAlignment(Qt::AlignCenter);
         if (f.chars) box->setFixedWidth(fm.horizontalAdvance(QString(f.chars, u'0')) + 14);
@@ -418,7 +432,7 @@ QWidget* TfrmRapporti::buildResultsPanel(QWidget* parent) {
     pages->setContentsMargins(8, 6, 8, 6);
     pages->addWidget(buildPage(frame, 1), 0, 0);
     pages->addWidget(buildPage(frame, 2), 0, 0);
-    v->addWidget(frame);
+    v->addWidget(frame, 1);
 
     auto* remarks = new QHBoxLayout;
     remarks->setSpacing(8);
@@ -431,7 +445,6 @@ QWidget* TfrmRapporti::buildResultsPanel(QWidget* parent) {
     remarks->addWidget(title);
     remarks->addWidget(box, 1);
     v->addLayout(remarks);
-    v->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -482,7 +495,7 @@ QWidget* TfrmRapporti::buildPage(QWidget* parent, int page) {
             auto* box = new QLineEdit(pan);
             box->setObjectName(lineBoxName(static_cast<int>(c), line));
             box->setFont(font);
-            box->setFixedHeight(kBoxHeight);
+            growingHeight(box);
             box->setMinimumWidth(40);
             box->setMaxLength(reportCapacity(col.field, line));
             if (col.centred) box->setAlignment(Qt::AlignCenter);
@@ -745,10 +758,18 @@ void TfrmRapporti::collect(Record& record) {
     collectRecord(this, record);
 }
 
-void TfrmRapporti::cmdTrovaClick() { openReportSearch(this); }
-void TfrmRapporti::cmdImportaClick() { openModelImport(this); }
-void TfrmRapporti::cmdNonConsegnatiClick() { openUndeliveredList(this); }
-void TfrmRapporti::impClienteClick() { openClientSearch(this, QStringLiteral("rapporti")); }
+void TfrmRapporti::cmdTrovaClick() {
+    openReportSearch(this);
+}
+void TfrmRapporti::cmdImportaClick() {
+    openModelImport(this);
+}
+void TfrmRapporti::cmdNonConsegnatiClick() {
+    openUndeliveredList(this);
+}
+void TfrmRapporti::impClienteClick() {
+    openClientSearch(this, QStringLiteral("rapporti"));
+}
 
 void TfrmRapporti::showGeneral() {
     panRisultati->hide();
@@ -897,7 +918,9 @@ void TfrmRapporti::cmdEsportaClick() {
     delete window.data();
 }
 
-void TfrmRapporti::cmdGuidaClick() { showHelp(this, QStringLiteral("Applicazione Rapporti di prova.")); }
+void TfrmRapporti::cmdGuidaClick() {
+    showHelp(this, QStringLiteral("Applicazione Rapporti di prova."));
+}
 
 void TfrmRapporti::cmdEsciClick() {
     close();

@@ -17,7 +17,9 @@ class Panel;
 // Small pieces every window of the program is built with.
 
 // "07": the two digits of numbered controls (txtParametro07, lblFile01).
-inline QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+inline QString twoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 // Texts of the window tables as QString.
 inline QString tableText(std::string_view s) {
@@ -42,8 +44,8 @@ struct CardFrame {
     QString backgroundName; // bkg...
     QString panelName;      // pan...
     int maxWidth;
-    QMargins around;  // between the window's edge and the panel
-    QMargins inside;  // between the panel's edge and its content
+    QMargins around; // between the window's edge and the panel
+    QMargins inside; // between the panel's edge and its content
     int spacing;
 };
 QVBoxLayout* buildCardFrame(QWidget* window, const CardFrame& frame, Panel** panel = nullptr);

@@ -516,6 +516,35 @@ class TstReportCard : public QObject {
         QVERIFY(!frm->btnIndietro_A->isEnabled() && !frm->btnAvanti_B->isEnabled());
     }
 
+    void fitsTheScreen_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768 with taskbar and title") << QSize(1366, 698);
+        QTest::newRow("1920x1080") << QSize(1920, 1050);
+    }
+    // Both panels lie inside the window, every box at least its least height and no caption cut.
+    void fitsTheScreen() {
+        QFETCH(QSize, size);
+        TfrmRapporti w;
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(size);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int panel = 0; panel < 3; ++panel) {
+            if (panel == 1) w.btnRisultati_A->click();
+            if (panel == 2) w.btnAvanti->click();
+            QTest::qWait(10);
+            for (QWidget* c : w.findChildren<QWidget*>()) {
+                if (!c->isVisible() || c->objectName().isEmpty() || c->objectName().startsWith(u"eff"))
+                    continue;
+                const QRect inWindow(c->mapTo(&w, QPoint(0, 0)), c->size());
+                QVERIFY2(w.rect().contains(inWindow), qPrintable(c->objectName()));
+                if (qobject_cast<QLineEdit*>(c)) QVERIFY2(c->height() >= 25, qPrintable(c->objectName()));
+                if (auto* l = qobject_cast<QLabel*>(c); l && l->objectName().startsWith(u"tit"))
+                    QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->objectName()));
+            }
+        }
+    }
+
     void boxesTakeTheFieldCapacities() {
         for (const FieldDef& f : kRapportoFields) {
             if (f.prefix == "Consegnato") continue;
