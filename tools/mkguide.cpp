@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kTitle = u"Campionix - Guida all'utilizzo del software"_s;
-const QString kAuthor = u"Campionix Software"_s;
+const QString kAuthor = u"Velmaris Software"_s;
 const QString kSubject = u"Manuale d'uso di Campionix: clienti, modelli di analisi e rapporti di prova"_s;
 
 // The help topics as the last chapter of the guide.

@@ -253,7 +253,7 @@ TfrmSplash::TfrmSplash(QWidget* owner) : QDialog(owner, kFixedDialog) {
 
     imgLogo = new Picture(u"splash_credits"_s, QSize(460, 230), panel);
     imgLogo->setObjectName(u"imgLogo"_s);
-    imgLogo->setAccessibleName(u"Campionix, versione 1.0, progetto e sviluppo Campionix Software"_s);
+    imgLogo->setAccessibleName(u"Campionix, versione 1.0, progetto e sviluppo Velmaris Software"_s);
     column->addWidget(imgLogo, 0, Qt::AlignHCenter);
 
     imgWeb = linkPicture(panel, u"imgWeb"_s, u"icon_web"_s, u"Visita il sito "_s + Maker::webSite());

@@ -37,7 +37,7 @@ class TestGuide : public QObject {
         const QString info = run(u"pdfinfo"_s, {builtGuide()});
         QVERIFY(
             info.contains(QRegularExpression(u"Title:\\s+Campionix - Guida all'utilizzo del software\\n"_s)));
-        QVERIFY(info.contains(QRegularExpression(u"Author:\\s+Campionix Software\\n"_s)));
+        QVERIFY(info.contains(QRegularExpression(u"Author:\\s+Velmaris Software\\n"_s)));
         QVERIFY(info.contains(u"(A4)"_s));
         const int pages = QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(info).captured(1).toInt();
         QVERIFY(pages >= 10);
