@@ -125,9 +125,10 @@ void TfrmNumerazione::FormShow() {
     if (editsReports()) {
         const QString settings = app().path(kSettingsFile);
         try {
-            txtInizio->setText(iniRead(settings, kNumberingSection, kNumberingStartKey));
-            chkTipo->setChecked(
-                Numbering::yearSuffixOn(iniRead(settings, kNumberingSection, kNumberingYearKey)));
+            const QStringList rule =
+                iniRead(settings, kNumberingSection, {kNumberingStartKey, kNumberingYearKey});
+            txtInizio->setText(rule[0]);
+            chkTipo->setChecked(Numbering::yearSuffixOn(rule[1]));
         } catch (const IniError&) {
             // An unreadable settings file shows the defaults.
         }

@@ -801,13 +801,15 @@ void TfrmRapporti::SvuotaScheda() {
 
 void TfrmRapporti::FormShow() {
     SvuotaScheda();
-    const QString settings = app().path(kSettingsFile);
-    for (const LabKey& k : kLabKeys) {
-        try {
-            (this->*k.field)->setText(trimmed(iniRead(settings, kLabSection, QLatin1StringView(k.key))));
-        } catch (const IniError&) {
-            // An unreadable settings file leaves the fields as they are.
-        }
+    QStringList keys;
+    for (const LabKey& k : kLabKeys)
+        keys << QLatin1StringView(k.key);
+    try {
+        const QStringList values = iniRead(app().path(kSettingsFile), kLabSection, keys);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            (this->*kLabKeys[i].field)->setText(trimmed(values[i]));
+    } catch (const IniError&) {
+        // An unreadable settings file leaves the fields as they are.
     }
 }
 
@@ -839,8 +841,10 @@ void TfrmRapporti::closeEvent(QCloseEvent* e) {
 void TfrmRapporti::cmdNuovoClick() {
     const QString settings = app().path(kSettingsFile);
     try {
-        lblInizio->setText(iniRead(settings, kNumberingSection, kNumberingStartKey));
-        lblSolare->setText(iniRead(settings, kNumberingSection, kNumberingYearKey));
+        const QStringList rule =
+            iniRead(settings, kNumberingSection, {kNumberingStartKey, kNumberingYearKey});
+        lblInizio->setText(rule[0]);
+        lblSolare->setText(rule[1]);
         if (trimmed(lblInizio->text()).isEmpty()) lblInizio->setText(QStringLiteral("1"));
         TArchivioSchede archive(archivePath(), TSchedaRapporto::Size);
         const qint64 cards = archive.count();

@@ -115,8 +115,9 @@ void replaceFile(const QString& path, const QStringList& lines) {
 
 } // namespace
 
-QString iniRead(const QString& path, const QString& section, const QString& key, const QString& fallback) {
-    const QStringList lines = readLines(path);
+// The value of `key` in `section` of the lines, or `fallback`.
+static QString valueIn(const QStringList& lines, const QString& section, const QString& key,
+                       const QString& fallback) {
     bool inSection = false;
     for (const QString& line : lines) {
         const QString s = sectionOf(line);
@@ -130,6 +131,18 @@ QString iniRead(const QString& path, const QString& section, const QString& key,
         if (!k.isNull() && sameName(k, key)) return unquoted(value);
     }
     return fallback;
+}
+
+QString iniRead(const QString& path, const QString& section, const QString& key, const QString& fallback) {
+    return valueIn(readLines(path), section, key, fallback);
+}
+
+QStringList iniRead(const QString& path, const QString& section, const QStringList& keys) {
+    const QStringList lines = readLines(path);
+    QStringList values;
+    for (const QString& key : keys)
+        values << valueIn(lines, section, key, QString());
+    return values;
 }
 
 void iniWrite(const QString& path, const QString& section, const QString& key, const QString& value) {

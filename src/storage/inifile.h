@@ -3,13 +3,14 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
 namespace campionix {
 
 class IniError : public std::runtime_error {
-public:
+  public:
     explicit IniError(const QString& what);
 };
 
@@ -17,7 +18,11 @@ public:
 // section and key names compared case-blind, "key=value" lines, CR LF line
 // ends, Windows-1252 text. A missing file, section or key reads as `fallback`.
 // A file that exists but cannot be read throws.
-QString iniRead(const QString& path, const QString& section, const QString& key, const QString& fallback = {});
+QString iniRead(const QString& path, const QString& section, const QString& key,
+                const QString& fallback = {});
+
+// Several keys of one section with one reading of the file, in the order asked.
+QStringList iniRead(const QString& path, const QString& section, const QStringList& keys);
 
 // Writes one key, keeping every other line of the file; creates the file and
 // the section when missing. The file is replaced atomically (a temporary file

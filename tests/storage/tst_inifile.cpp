@@ -13,7 +13,7 @@ using namespace campionix;
 
 class TestIniFile : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void readingDefaultsAndCaseBlindNames();
     void writingKeepsEveryOtherLine();
     void writingCreatesFileAndSection();
@@ -36,19 +36,27 @@ void TestIniFile::readingDefaultsAndCaseBlindNames() {
     const QString path = dir.filePath(QStringLiteral("Campionix.ini"));
     // Missing file.
     QCOMPARE(iniRead(path, QStringLiteral("Laboratorio"), QStringLiteral("Denominazione")), QString());
-    QCOMPARE(iniRead(path, QStringLiteral("Numerazione Rapporti"), QStringLiteral("Inizio"), QStringLiteral("1")),
-             QStringLiteral("1"));
+    QCOMPARE(
+        iniRead(path, QStringLiteral("Numerazione Rapporti"), QStringLiteral("Inizio"), QStringLiteral("1")),
+        QStringLiteral("1"));
     QVERIFY(!QFile::exists(path)); // reading creates nothing
 
     writeBytes(path, "; impostazioni\r\n[LABORATORIO]\r\n DENOMINAZIONE = Lab Rossi \r\nEmail=\r\n"
                      "[Numerazione Rapporti]\r\nIndicazione Anno Solare=S\xEC\r\n");
-    QCOMPARE(iniRead(path, QStringLiteral("Laboratorio"), QStringLiteral("Denominazione")), QStringLiteral("Lab Rossi"));
-    QCOMPARE(iniRead(path, QStringLiteral("Laboratorio"), QStringLiteral("Email"), QStringLiteral("x")), QString());
+    QCOMPARE(iniRead(path, QStringLiteral("Laboratorio"), QStringLiteral("Denominazione")),
+             QStringLiteral("Lab Rossi"));
+    QCOMPARE(iniRead(path, QStringLiteral("Laboratorio"), QStringLiteral("Email"), QStringLiteral("x")),
+             QString());
     QCOMPARE(iniRead(path, QStringLiteral("Laboratorio"), QStringLiteral("Telefono"), QStringLiteral("x")),
              QStringLiteral("x"));
     QCOMPARE(iniRead(path, QStringLiteral("numerazione rapporti"), QStringLiteral("indicazione anno solare")),
              QStringLiteral("Sì"));
     QCOMPARE(iniRead(path, QStringLiteral("Altro"), QStringLiteral("Denominazione")), QString());
+    // Several keys at once, in the order asked, missing ones empty.
+    QCOMPARE(iniRead(path, QStringLiteral("Laboratorio"),
+                     QStringList{QStringLiteral("Telefono"), QStringLiteral("denominazione"),
+                                 QStringLiteral("Email")}),
+             (QStringList{QString(), QStringLiteral("Lab Rossi"), QString()}));
 }
 
 void TestIniFile::writingKeepsEveryOtherLine() {
@@ -59,18 +67,21 @@ void TestIniFile::writingKeepsEveryOtherLine() {
     iniWrite(path, QStringLiteral("laboratorio"), QStringLiteral("DENOMINAZIONE"), QStringLiteral("Nuovo è"));
     iniWrite(path, QStringLiteral("Laboratorio"), QStringLiteral("Telefono"), QStringLiteral("0512"));
     iniWrite(path, QStringLiteral("Numerazione Rapporti"), QStringLiteral("Inizio"), QStringLiteral("5"));
-    QCOMPARE(fileBytes(path), QByteArray("; commento\r\n[Laboratorio]\r\nDENOMINAZIONE=Nuovo \xE8\r\n"
-                                         "Indirizzo=Via Roma 1\r\nTelefono=0512\r\n\r\n[Altro]\r\nChiave=valore\r\n"
-                                         "\r\n[Numerazione Rapporti]\r\nInizio=5\r\n"));
+    QCOMPARE(fileBytes(path),
+             QByteArray("; commento\r\n[Laboratorio]\r\nDENOMINAZIONE=Nuovo \xE8\r\n"
+                        "Indirizzo=Via Roma 1\r\nTelefono=0512\r\n\r\n[Altro]\r\nChiave=valore\r\n"
+                        "\r\n[Numerazione Rapporti]\r\nInizio=5\r\n"));
 }
 
 void TestIniFile::writingCreatesFileAndSection() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Campionix.ini"));
     iniWrite(path, QStringLiteral("Laboratorio"),
-             {{QStringLiteral("Denominazione"), QString()}, {QStringLiteral("Indirizzo"), QStringLiteral("Via A")}});
+             {{QStringLiteral("Denominazione"), QString()},
+              {QStringLiteral("Indirizzo"), QStringLiteral("Via A")}});
     QCOMPARE(fileBytes(path), QByteArray("[Laboratorio]\r\nDenominazione=\r\nIndirizzo=Via A\r\n"));
-    QCOMPARE(iniRead(path, QStringLiteral("Laboratorio"), QStringLiteral("Indirizzo")), QStringLiteral("Via A"));
+    QCOMPARE(iniRead(path, QStringLiteral("Laboratorio"), QStringLiteral("Indirizzo")),
+             QStringLiteral("Via A"));
 }
 
 void TestIniFile::failedWriteLeavesTheOldFile() {
@@ -88,7 +99,8 @@ void TestIniFile::failedWriteLeavesTheOldFile() {
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool failed = false;
     try {
-        iniWrite(path, QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("AABBCCDDEEFF00112233"));
+        iniWrite(path, QStringLiteral("Accesso"), QStringLiteral("Valore"),
+                 QStringLiteral("AABBCCDDEEFF00112233"));
     } catch (const IniError&) {
         failed = true;
     }
