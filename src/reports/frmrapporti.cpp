@@ -101,6 +101,18 @@ void growingHeight(QWidget* box) {
     box->setSizePolicy(policy);
 }
 
+// The two buttons under each panel that switch between general data and results.
+QHBoxLayout* panelSwitch(QWidget* pan, const QString& suffix) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(
+        panelButton(pan, QStringLiteral("btnDatiGen") + suffix, QStringLiteral("<<  Dati generali")));
+    buttons->addWidget(
+        panelButton(pan, QStringLiteral("btnRisultati") + suffix, QStringLiteral("Risultati analitici  >>")));
+    buttons->addStretch();
+    return buttons;
+}
+
 QString lineBoxName(int column, int line) {
     return QStringLiteral("txt") + tableText(kReportLineColumns[static_cast<size_t>(column)].field) +
            twoDigits(line);
@@ -328,13 +340,7 @@ QWidget* TfrmRapporti::buildGeneralPanel(QWidget* parent) {
     const int rows[] = {5, 4, 7};
     for (int g = 0; g < 3; ++g)
         v->addWidget(buildGroup(pan, g), rows[g]);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(panelButton(pan, QStringLiteral("btnDatiGen_A"), QStringLiteral("<<  Dati generali")));
-    buttons->addWidget(
-        panelButton(pan, QStringLiteral("btnRisultati_A"), QStringLiteral("Risultati analitici  >>")));
-    buttons->addStretch();
-    v->addLayout(buttons);
+    v->addLayout(panelSwitch(pan, QStringLiteral("_A")));
     return pan;
 }
 
@@ -446,13 +452,7 @@ QWidget* TfrmRapporti::buildResultsPanel(QWidget* parent) {
     remarks->addWidget(box, 1);
     v->addLayout(remarks);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(panelButton(pan, QStringLiteral("btnDatiGen_B"), QStringLiteral("<<  Dati generali")));
-    buttons->addWidget(
-        panelButton(pan, QStringLiteral("btnRisultati_B"), QStringLiteral("Risultati analitici  >>")));
-    buttons->addStretch();
-    v->addLayout(buttons);
+    v->addLayout(panelSwitch(pan, QStringLiteral("_B")));
     return pan;
 }
 

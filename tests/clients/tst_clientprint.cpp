@@ -24,13 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The preview as it looks on a 1366 x 768 screen.
-QPixmap shot(QWidget* w) {
-    w->setWindowState(Qt::WindowNoState);
-    w->resize(1366, 768);
-    return w->grab();
-}
-
 const QString kAsk =
     u"L'esportazione della scheda in PDF è terminata con successo.\r\n\r\nSi vuole aprire il file?"_s;
 

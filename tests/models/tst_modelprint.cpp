@@ -20,13 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The preview as it looks on a 1366 x 768 screen.
-QPixmap shot(QWidget* w) {
-    w->setWindowState(Qt::WindowNoState);
-    w->resize(1366, 768);
-    return w->grab();
-}
-
 const QString kLong = u"Lungo"_s + QString(115, u'W');
 
 struct Card {

@@ -23,13 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The preview as it looks on a 1366 x 768 screen.
-QPixmap shot(QWidget* w) {
-    w->setWindowState(Qt::WindowNoState);
-    w->resize(1366, 768);
-    return w->grab();
-}
-
 QString observations() {
     // 23 wide words, 252 characters: more than the three lines the box holds.
     QStringList words;

@@ -1,10 +1,18 @@
 #include "support/pdftools.h"
 
+#include <QWidget>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace campionix::test {
+
+QPixmap shot(QWidget* w) {
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1366, 768);
+    return w->grab();
+}
 
 namespace {
 

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QMap>
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace campionix::test {
+
+// A print or preview window as it looks on a 1366 x 768 screen.
+QPixmap shot(QWidget* w);
 
 // A word of a PDF page as pdftotext -bbox finds it, in points from the page's top-left corner.
 struct PdfWord {
