@@ -17,6 +17,7 @@ namespace campionix {
 
 class CardArchive;
 class PictureButton;
+struct ReportField;
 class StatusHover;
 
 // The test report card: one TSchedaRapporto of the open year's archive on two
@@ -186,6 +187,8 @@ class TfrmRapporti : public QWidget {
     void showGeneral();
     void showResults(int page);
     void showFields(const Record& record);
+    // The control of a general data field ("Consegnato" -> chkConsegnato, else txt + name).
+    static QString controlName(const ReportField& f);
 
     std::array<std::array<QLineEdit*, 5>, 30> m_lines{};
     StatusHover* m_status = nullptr;

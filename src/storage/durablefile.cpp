@@ -1,0 +1,198 @@
+#include "storage/durablefile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace campionix {
+
+namespace {
+
+QString causeOf(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+bool writeAll(int fd, const char* data, qint64 size, int* err) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *err = errno;
+            return false;
+        }
+        if (n == 0) {
+            *err = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Buffered writes into the temporary file; the first failure sticks.
+class DescriptorSink final : public FileSink {
+public:
+    explicit DescriptorSink(int fd) : m_fd(fd) { m_buffer.reserve(BufferSize); }
+
+    bool write(const char* data, qint64 size) override {
+        if (m_err) return false;
+        if (size >= BufferSize) {
+            if (!flush()) return false;
+            return writeAll(m_fd, data, size, &m_err);
+        }
+        if (m_buffer.size() + size > BufferSize && !flush()) return false;
+        m_buffer.append(data, size);
+        return true;
+    }
+    bool flush() {
+        if (m_err) return false;
+        if (m_buffer.isEmpty()) return true;
+        const bool ok = writeAll(m_fd, m_buffer.constData(), m_buffer.size(), &m_err);
+        m_buffer.clear();
+        return ok;
+    }
+    bool failed() const override { return m_err != 0; }
+    QString error() const override { return m_err ? causeOf(m_err) : QString(); }
+    int errorCode() const { return m_err; }
+
+private:
+    static constexpr qint64 BufferSize = 1 << 20;
+    int m_fd;
+    int m_err = 0;
+    QByteArray m_buffer;
+};
+
+QString randomSuffix() {
+    return QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+} // namespace
+
+QString durableTempPrefix() {
+    return QStringLiteral(".~campionix-");
+}
+
+bool syncDescriptor(int fd) {
+    for (;;) {
+        if (::fdatasync(fd) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)>& produce,
+                        QString* error) {
+    const QFileInfo info(path);
+    const QString target = info.absoluteFilePath();
+    const QString folder = info.absolutePath();
+    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray folderName = QFile::encodeName(folder);
+    auto fail = [&](int err, const QString& cause = {}) {
+        if (error) *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target),
+                                                         cause.isEmpty() ? causeOf(err) : cause);
+        return false;
+    };
+
+    struct stat old {};
+    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) return fail(EISDIR);
+    // Like an overwrite in place, a file the user may not write is never replaced.
+    if (exists && ::access(targetName.constData(), W_OK) != 0) return fail(errno);
+
+    // A file with no name until it is complete: a crash leaves nothing behind.
+    bool nameless = true;
+    int fd = ::open(folderName.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    QByteArray tempName;
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
+        nameless = false;
+        tempName = QFile::encodeName(QDir(folder).filePath(durableTempPrefix() + info.fileName() +
+                                                           u'-' + randomSuffix()));
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) return fail(errno);
+    if (exists) ::fchmod(fd, old.st_mode & 07777);
+
+    auto abandon = [&](int err, const QString& cause = {}) {
+        ::close(fd);
+        if (!tempName.isEmpty()) ::unlink(tempName.constData());
+        return fail(err, cause);
+    };
+
+    DescriptorSink sink(fd);
+    if (error) error->clear();
+    const bool produced = produce(sink);
+    if (sink.failed()) return abandon(sink.errorCode());
+    if (!produced) {
+        // The producer's own cause, when it gave one, is kept as it is.
+        const QString own = error ? *error : QString();
+        abandon(ECANCELED);
+        if (error && !own.isEmpty()) *error = own;
+        return false;
+    }
+    if (!sink.flush()) return abandon(sink.errorCode());
+    if (!syncDescriptor(fd)) return abandon(errno);
+
+    if (nameless) {
+        tempName = QFile::encodeName(QDir(folder).filePath(durableTempPrefix() + info.fileName() +
+                                                           u'-' + randomSuffix()));
+        char procPath[64];
+        std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+        if (::linkat(AT_FDCWD, procPath, AT_FDCWD, tempName.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            const int err = errno;
+            tempName.clear();
+            return abandon(err);
+        }
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return fail(err);
+    }
+    if (::rename(tempName.constData(), targetName.constData()) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return fail(err);
+    }
+    // The rename itself reaches the disk only with its folder.
+    const int dirFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return fail(errno);
+    bool synced = true;
+    int err = 0;
+    for (;;) {
+        if (::fsync(dirFd) == 0) break;
+        if (errno == EINTR) continue;
+        // Some file systems cannot sync a folder at all; that is no failure of ours.
+        if (errno != EINVAL && errno != EROFS) {
+            synced = false;
+            err = errno;
+        }
+        break;
+    }
+    ::close(dirFd);
+    return synced ? true : fail(err);
+}
+
+bool replaceFileDurably(const QString& path, const QByteArray& bytes, QString* error) {
+    return replaceFileDurably(path, [&](FileSink& sink) { return sink.write(bytes); }, error);
+}
+
+void removeDurableLeftovers(const QString& folder) {
+    // Another copy of the program may be replacing a file right now: only old leftovers go.
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-15 * 60);
+    const QDir dir(folder);
+    const auto entries = dir.entryInfoList({durableTempPrefix() + u'*'},
+                                           QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& e : entries)
+        if (e.lastModified().toUTC() < limit) QFile::remove(e.absoluteFilePath());
+}
+
+} // namespace campionix
