@@ -15,6 +15,7 @@
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/inifile.h"
+#include "storage/scanner.h"
 #include "ui/aids.h"
 #include "ui/appcontext.h"
 #include "ui/cardarchive.h"
@@ -73,6 +74,13 @@ TfrmRapporti::TfrmRapporti(QWidget* parent) : QWidget(parent) {
     m_archive->failureKind = MsgKind::Error;
     m_archive->show = [this](const Record& r) { showFields(r); };
     m_archive->collect = [this](Record& r) { collect(r); };
+    m_archive->checkBeforeStore = [this](TArchivioSchede& archive, qint64 index) {
+        return checkNumber(archive, index);
+    };
+    m_archive->storeDeclined = [this] {
+        showGeneral();
+        txtNumRap->setFocus(Qt::OtherFocusReason);
+    };
 
     wireCommands();
     showGeneral();
@@ -167,6 +175,7 @@ void TfrmRapporti::SvuotaScheda() {
 
 void TfrmRapporti::FormShow() {
     SvuotaScheda();
+    m_proposal.reset();
     QStringList keys;
     for (const LabKey& k : kLabKeys)
         keys << QLatin1StringView(k.key);
@@ -206,6 +215,7 @@ void TfrmRapporti::closeEvent(QCloseEvent* e) {
 
 void TfrmRapporti::cmdNuovoClick() {
     const QString settings = app().path(kSettingsFile);
+    m_proposal.reset();
     try {
         const QStringList rule =
             iniRead(settings, kNumberingSection, {kNumberingStartKey, kNumberingYearKey});
@@ -224,6 +234,8 @@ void TfrmRapporti::cmdNuovoClick() {
         if (!number) throw ArchiveError(QStringLiteral("numerazione non valida"));
         txtNumRap->setText(*number);
         txtData->setText(Formats::shortDate(app().today()));
+        m_proposal = Proposal{archivePath(), *number, cards, *start, Numbering::yearSuffixOn(lblSolare->text()),
+                              app().today()};
         txtCliente->setFocus(Qt::OtherFocusReason);
     } catch (const ArchiveError&) {
         Messages::error(this, archiveAccessMessage());
@@ -254,7 +266,48 @@ void TfrmRapporti::cmdSalvaClick() {
         r.field->setFocus(Qt::OtherFocusReason);
         return;
     }
-    m_archive->store();
+    m_renumbered.clear();
+    if (!m_archive->store()) return;
+    m_proposal.reset();
+    if (!m_renumbered.isEmpty())
+        Messages::info(this, QStringLiteral("Il numero del rapporto è stato aggiornato a ") + m_renumbered +
+                                 QStringLiteral(": un'altra postazione ha salvato un rapporto nel frattempo."));
+}
+
+QString TfrmRapporti::checkNumber(TArchivioSchede& archive, qint64 index) {
+    // The number New proposed, still untouched, while another copy appended: the next one is ours.
+    if (index < 0 && m_proposal && m_proposal->path == archivePath() &&
+        trimmed(txtNumRap->text()) == m_proposal->number) {
+        const qint64 cards = archive.count();
+        if (cards > m_proposal->cards) {
+            if (const std::optional<QString> number =
+                    Numbering::propose(m_proposal->start, cards, m_proposal->yearSuffix, m_proposal->day)) {
+                txtNumRap->setText(*number);
+                m_proposal->number = *number;
+                m_proposal->cards = cards;
+                m_renumbered = *number;
+            }
+        }
+    }
+    // The number as it will be stored, against the stored numbers of the other cards.
+    static const FieldDef& numRap = *TSchedaRapporto::layoutDef().find(u"NumRap");
+    Record own(TSchedaRapporto::layoutDef());
+    own.setText(numRap, txtNumRap->text());
+    const QByteArrayView mine = storedBytes(own.data(), numRap);
+    qint64 other = -1;
+    bool unchanged = false;
+    scanField(archive, numRap, [&](QByteArrayView stored, qint64 k) {
+        if (stored != mine) return;
+        if (k == index)
+            unchanged = true;
+        else if (other < 0)
+            other = k;
+    });
+    // A stored card keeping its own number is not asked about.
+    if (other < 0 || unchanged) return {};
+    return QStringLiteral("Attenzione: il numero di rapporto %1 è già presente in archivio (scheda %2).\r\n\r\n"
+                          "Si vuole salvare comunque?")
+        .arg(fromCp1252(mine), QString::number(other + 1));
 }
 
 void TfrmRapporti::cmdPrimoClick() {

@@ -2,10 +2,12 @@
 
 #include "storage/records.h"
 
+#include <QDate>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -19,6 +21,7 @@ class CardArchive;
 class PictureButton;
 struct ReportField;
 class StatusHover;
+class TArchivioSchede;
 
 // The test report card: one TSchedaRapporto of the open year's archive on two
 // panels (general data; results with thirty lines on two pages), and the
@@ -189,6 +192,22 @@ class TfrmRapporti : public QWidget {
     void showFields(const Record& record);
     // The control of a general data field ("Consegnato" -> chkConsegnato, else txt + name).
     static QString controlName(const ReportField& f);
+
+    // At Save, under the archive's append lock: a proposed number another copy
+    // took meanwhile is proposed again; a number another card holds gives the question.
+    QString checkNumber(TArchivioSchede& archive, qint64 index);
+
+    // What New proposed for the card on screen, and from what.
+    struct Proposal {
+        QString path;
+        QString number;
+        qint64 cards = 0;
+        qint64 start = 1;
+        bool yearSuffix = false;
+        QDate day;
+    };
+    std::optional<Proposal> m_proposal;
+    QString m_renumbered; // the number this Save proposed again, if any
 
     std::array<std::array<QLineEdit*, 5>, 30> m_lines{};
     StatusHover* m_status = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,33 +17,64 @@ ArchiveError::ArchiveError(const QString& what) : std::runtime_error(what.toStdS
 
 namespace {
 
+// The whole-file write locks this process holds, by descriptor, with the
+// number of holders: a nested holder (an append inside a store that keeps the
+// file locked from its check to its write) neither locks again nor unlocks early.
+std::map<int, int>& heldLocks() {
+    static std::map<int, int> held;
+    return held;
+}
+
+bool lockFile(int fd) {
+    auto& held = heldLocks();
+    if (auto it = held.find(fd); it != held.end()) {
+        ++it->second;
+        return true;
+    }
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    int rc;
+    do
+        rc = ::fcntl(fd, F_SETLKW, &fl);
+    while (rc == -1 && errno == EINTR);
+    if (rc != 0) return false;
+    held[fd] = 1;
+    return true;
+}
+
+void unlockFile(int fd) {
+    auto& held = heldLocks();
+    const auto it = held.find(fd);
+    if (it == held.end() || --it->second > 0) return;
+    held.erase(it);
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    const int saved = errno;
+    ::fcntl(fd, F_SETLK, &fl);
+    errno = saved;
+}
+
+// Closing a descriptor drops its locks.
+void forgetLocks(int fd) {
+    heldLocks().erase(fd);
+}
+
 // Holds a write lock on the whole file while alive; without lock support on the
 // file system it holds nothing and the append goes ahead unlocked.
 class FileLock {
   public:
-    explicit FileLock(int fd) : m_fd(fd) {
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        int rc;
-        do
-            rc = ::fcntl(m_fd, F_SETLKW, &fl);
-        while (rc == -1 && errno == EINTR);
-        m_locked = rc == 0;
-    }
+    explicit FileLock(int fd) : m_fd(fd), m_locked(lockFile(fd)) {}
     ~FileLock() {
-        if (!m_locked) return;
-        struct flock fl {};
-        fl.l_type = F_UNLCK;
-        fl.l_whence = SEEK_SET;
-        ::fcntl(m_fd, F_SETLK, &fl);
+        if (m_locked) unlockFile(m_fd);
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
   private:
     int m_fd;
-    bool m_locked = false;
+    bool m_locked;
 };
 
 bool fullWrite(int fd, const char* data, size_t size, off_t offset) {
@@ -87,7 +119,9 @@ TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
 }
 
 TArchivioSchede::~TArchivioSchede() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd < 0) return;
+    forgetLocks(m_fd);
+    ::close(m_fd);
 }
 
 void TArchivioSchede::fail(const char* step) const {
@@ -157,6 +191,45 @@ qint64 TArchivioSchede::readBlock(QByteArray& buffer, qint64 maxRecords) {
     return n;
 }
 
+qint64 TArchivioSchede::readFieldBlock(QByteArray& buffer, int offset, int length, qint64 maxRecords) {
+    if (offset < 0 || length < 0 || offset + length > m_recordSize) {
+        errno = EINVAL;
+        fail("read");
+    }
+    const qint64 n = std::min(maxRecords, count() - m_position);
+    if (n <= 0) {
+        buffer.clear();
+        return 0;
+    }
+    buffer.resize(n * length);
+    char* out = buffer.data();
+    for (qint64 i = 0; i < n; ++i, out += length) {
+        errno = 0;
+        if (!fullRead(m_fd, out, static_cast<size_t>(length),
+                      static_cast<off_t>((m_position + i) * m_recordSize + offset))) {
+            if (errno == 0) errno = EIO;
+            fail("read");
+        }
+    }
+    m_position += n;
+    m_append = false;
+    return n;
+}
+
+TArchivioSchede::AppendLock::AppendLock(TArchivioSchede& archive) : m_fd(archive.m_fd) {
+    if (m_fd < 0) {
+        errno = EBADF;
+        archive.fail("lock");
+    }
+    m_held = lockFile(m_fd);
+}
+
+void TArchivioSchede::AppendLock::release() {
+    if (!m_held) return;
+    m_held = false;
+    unlockFile(m_fd);
+}
+
 void TArchivioSchede::writeNext(const char* record) {
     if (m_fd < 0) {
         errno = EBADF;
@@ -193,6 +266,7 @@ void TArchivioSchede::writeNext(const Record& record) {
 
 void TArchivioSchede::close() {
     if (m_fd < 0) return;
+    forgetLocks(m_fd);
     const int rc = ::close(m_fd);
     m_fd = -1;
     if (rc != 0 && errno != EINTR) fail("close");

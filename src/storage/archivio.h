@@ -44,9 +44,31 @@ public:
     // Reads up to `maxRecords` records from the position into `buffer` in one
     // block (for scans); returns how many were read and advances past them.
     qint64 readBlock(QByteArray& buffer, qint64 maxRecords);
+    // Reads `length` bytes at `offset` inside each of up to `maxRecords` records
+    // from the position, back to back into `buffer` (one small read per record:
+    // scans that look at one field skip the rest of the file); returns how many
+    // records and advances past them.
+    qint64 readFieldBlock(QByteArray& buffer, int offset, int length, qint64 maxRecords);
     void writeNext(const char* record);
     void writeNext(const Record& record);
     void close();
+
+    // Holds the append lock of the open file from a count to a write: no other
+    // copy appends meanwhile, and this archive's own appends and writes go ahead
+    // under it. Release it before closing the archive and before asking the user
+    // anything. Where the file system has no locks it holds nothing.
+    class AppendLock {
+      public:
+        explicit AppendLock(TArchivioSchede& archive);
+        ~AppendLock() { release(); }
+        AppendLock(const AppendLock&) = delete;
+        AppendLock& operator=(const AppendLock&) = delete;
+        void release();
+
+      private:
+        int m_fd;
+        bool m_held;
+    };
 
 private:
     [[noreturn]] void fail(const char* step) const;

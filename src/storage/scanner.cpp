@@ -48,9 +48,10 @@ const std::array<unsigned char, 256>& asciiFoldTable() {
     return kFold;
 }
 
-QByteArrayView storedBytes(const char* record, const FieldDef& field) {
-    const char* p = record + field.offset;
-    int length = std::min<int>(static_cast<unsigned char>(p[0]), field.capacity);
+namespace {
+// The significant bytes of a stored text that starts at `p`.
+QByteArrayView significant(const char* p, int capacity) {
+    int length = std::min<int>(static_cast<unsigned char>(p[0]), capacity);
     const auto* b = reinterpret_cast<const unsigned char*>(p + 1);
     int start = 0;
     while (start < length && b[start] <= 32)
@@ -58,6 +59,11 @@ QByteArrayView storedBytes(const char* record, const FieldDef& field) {
     while (length > start && b[length - 1] <= 32)
         --length;
     return QByteArrayView(p + 1 + start, length - start);
+}
+} // namespace
+
+QByteArrayView storedBytes(const char* record, const FieldDef& field) {
+    return significant(record + field.offset, field.capacity);
 }
 
 FieldFilter::FieldFilter(Kind kind, const FieldDef& field, QByteArray bytes)
@@ -137,6 +143,22 @@ qint64 RecordScan::run(const std::function<void(const char*, qint64)>& hit) cons
         }
     }
     archive.close();
+    return index;
+}
+
+qint64 scanField(TArchivioSchede& archive, const FieldDef& field,
+                 const std::function<void(QByteArrayView, qint64)>& hit) {
+    // Small reads cost a call each; 4096 records a block keeps the buffer small.
+    constexpr qint64 kPerBlock = 4096;
+    const int size = field.capacity + 1;
+    archive.seek(0);
+    QByteArray block;
+    qint64 index = 0;
+    while (const qint64 n = archive.readFieldBlock(block, field.offset, size, kPerBlock)) {
+        const char* p = block.constData();
+        for (qint64 i = 0; i < n; ++i, ++index, p += size)
+            hit(significant(p, field.capacity), index);
+    }
     return index;
 }
 

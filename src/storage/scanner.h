@@ -17,6 +17,8 @@ namespace campionix {
 // the capacity), trimmed of bytes whose code is 32 or less.
 QByteArrayView storedBytes(const char* record, const FieldDef& field);
 
+class TArchivioSchede;
+
 // A test on one field of a raw record, done on its Windows-1252 bytes without decoding.
 class FieldFilter {
   public:
@@ -71,6 +73,14 @@ class RecordScan {
     int m_recordSize;
     std::vector<FieldFilter> m_filters;
 };
+
+// One field of every record of an open archive, from its first record: only
+// that field's bytes are read, a block of records at a time, and `hit` gets
+// its significant bytes (as storedBytes) with the record's 0-based index.
+// Returns the records seen. Used where a whole scan would read far more than
+// it looks at (the report number check at Save, under the append lock).
+qint64 scanField(TArchivioSchede& archive, const FieldDef& field,
+                 const std::function<void(QByteArrayView bytes, qint64 index)>& hit);
 
 // ---- The lines of the list windows, built from raw records ----
 

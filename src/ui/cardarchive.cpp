@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <optional>
+
 namespace campionix {
 
 namespace {
@@ -131,28 +133,50 @@ void CardArchive::previous() {
     });
 }
 
-void CardArchive::store() {
+bool CardArchive::store() {
+    bool stored = false;
+    QString answered; // the question the user said yes to
     run(failureKind, [&] {
-        TArchivioSchede archive(path(), m_layout.size);
-        Record record(m_layout);
-        collect(record);
-        const QString p = trimmed(m_position->text());
-        if (!p.isEmpty()) {
-            archive.seek(p.toLongLong() - 1);
-            archive.writeNext(record);
+        for (;;) {
+            TArchivioSchede archive(path(), m_layout.size);
+            std::optional<TArchivioSchede::AppendLock> lock;
+            const QString p = trimmed(m_position->text());
+            if (checkBeforeStore) {
+                lock.emplace(archive);
+                const QString question = checkBeforeStore(archive, p.isEmpty() ? -1 : p.toLongLong() - 1);
+                if (!question.isEmpty() && question != answered) {
+                    lock.reset();
+                    archive.close();
+                    if (!Messages::confirm(m_window, question)) {
+                        if (storeDeclined) storeDeclined();
+                        return;
+                    }
+                    answered = question;
+                    continue;
+                }
+            }
+            Record record(m_layout);
+            collect(record);
+            if (!p.isEmpty()) {
+                archive.seek(p.toLongLong() - 1);
+                archive.writeNext(record);
+            } else {
+                archive.seekEnd();
+                archive.writeNext(record);
+            }
             m_position->setText(QString::number(archive.position()));
+            lock.reset();
             archive.close();
+            stored = true;
             Messages::info(
-                m_window, QStringLiteral(
-                              "Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
-        } else {
-            archive.seekEnd();
-            archive.writeNext(record);
-            m_position->setText(QString::number(archive.position()));
-            archive.close();
-            Messages::info(m_window, QStringLiteral("La scheda corrente è stata inserita in archivio."));
+                m_window,
+                p.isEmpty()
+                    ? QStringLiteral("La scheda corrente è stata inserita in archivio.")
+                    : QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
+            return;
         }
     });
+    return stored;
 }
 
 void CardArchive::duplicate(const std::function<void()>& clearAttachments, QWidget* focus) {

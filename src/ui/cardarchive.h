@@ -14,6 +14,7 @@ namespace campionix {
 
 class Record;
 struct RecordLayout;
+class TArchivioSchede;
 
 // The archive commands every card window shares: first, previous, next, last,
 // store (overwrite at the shown position or append) and duplicate. The card on
@@ -32,13 +33,23 @@ class CardArchive {
     // The kind of box of the access message for each command.
     MsgKind failureKind = MsgKind::Error;
     MsgKind duplicateFailureKind = MsgKind::Error;
+    // Looked at by store() just before it writes, with the archive open and its
+    // append lock held: `index` is the card's 0-based index, or -1 for a new card.
+    // It may change the screen (the report number) and returns the question the
+    // user must answer before the write, or an empty text. The lock is never held
+    // while a question is on screen: store() releases it, asks, then locks and
+    // looks again, and asks again when the question is not the one answered.
+    std::function<QString(TArchivioSchede& archive, qint64 index)> checkBeforeStore;
+    // After a No to that question; nothing was written.
+    std::function<void()> storeDeclined;
 
     void first();
     void previous();
     void next();
     void last();
     // Stores the card; the caller has already checked the required fields.
-    void store();
+    // True when the card was written.
+    bool store();
     // Turns the card on screen into a new card: `clearAttachments` empties its
     // attachments, the position is emptied, `focus` gets the focus.
     void duplicate(const std::function<void()>& clearAttachments, QWidget* focus);
