@@ -1,12 +1,14 @@
 // The record file layer: open-or-create, count, seek, read, write, append, failures.
 #include "storage/archivio.h"
 #include "storage/records.h"
+#include "storage/scanner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@ private slots:
     void failures();
     void scanInBlocks();
     void twoProcessesAppendingLoseNoCard();
+    void appendLockSpansCountAndWrite();
+    void fieldBlocksReadOneFieldOfEachRecord();
 };
 
 static QByteArray fileBytes(const QString& path) {
@@ -180,6 +184,89 @@ void TestArchive::twoProcessesAppendingLoseNoCard() {
         names.insert(r.text(QStringLiteral("Cliente")));
     }
     QCOMPARE(names.size(), 2 * kEach);
+}
+
+// Whether another process could lock the whole file right now.
+static bool lockFreeForOthers(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(native.constData(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void TestArchive::appendLockSpansCountAndWrite() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kClientiFile);
+    TArchivioSchede a(path, TSchedaCliente::Size);
+    QVERIFY(lockFreeForOthers(path));
+    {
+        TArchivioSchede::AppendLock lock(a);
+        QVERIFY(!lockFreeForOthers(path));
+        // An append under the lock takes and gives back its own lock inside it: the outer one stays.
+        a.seekEnd();
+        a.writeNext(client(QStringLiteral("uno")));
+        QVERIFY(!lockFreeForOthers(path));
+        a.seek(0);
+        a.writeNext(client(QStringLiteral("due")));
+        QVERIFY(!lockFreeForOthers(path));
+        lock.release();
+        QVERIFY(lockFreeForOthers(path));
+        lock.release();
+    }
+    QVERIFY(lockFreeForOthers(path));
+    // Closing with the lock held drops it; the descriptor's next user starts unlocked.
+    {
+        TArchivioSchede b(path, TSchedaCliente::Size);
+        TArchivioSchede::AppendLock lock(b);
+        b.close();
+        QVERIFY(lockFreeForOthers(path));
+    }
+    TArchivioSchede c(path, TSchedaCliente::Size);
+    c.seekEnd();
+    c.writeNext(client(QStringLiteral("tre")));
+    QVERIFY(lockFreeForOthers(path));
+    QCOMPARE(c.count(), 2);
+}
+
+void TestArchive::fieldBlocksReadOneFieldOfEachRecord() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("2025.rap"));
+    TArchivioSchede a(path, TSchedaRapporto::Size);
+    const FieldDef& numRap = *TSchedaRapporto::layoutDef().find(u"NumRap");
+    TSchedaRapporto r;
+    for (const char* n : {"1", "2/2025", "", "\xe8"}) {
+        r.setText(u"NumRap", QString::fromLatin1(n));
+        r.setText(u"Cliente", QStringLiteral("Cliente"));
+        a.seekEnd();
+        a.writeNext(r);
+    }
+    // A damaged length byte reads as the whole field.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.seek(2 * TSchedaRapporto::Size + numRap.offset);
+    f.write(QByteArray(1, char(200)) + QByteArray(30, 'x'));
+    f.close();
+    QStringList seen;
+    const qint64 records = scanField(a, numRap, [&](QByteArrayView bytes, qint64 index) {
+        seen << QStringLiteral("%1:%2").arg(index).arg(QString::fromLatin1(bytes));
+    });
+    QCOMPARE(records, 4);
+    QCOMPARE(seen, (QStringList{QStringLiteral("0:1"), QStringLiteral("1:2/2025"),
+                                QStringLiteral("2:") + QString(30, u'x'), QStringLiteral("3:") + QChar(0xE8)}));
+    QVERIFY(a.atEnd());
+    QByteArray block;
+    a.seek(1);
+    QCOMPARE(a.readFieldBlock(block, numRap.offset, 3, 2), 2);
+    QCOMPARE(block, QByteArray("\x06" "2/" "\xc8" "xx"));
+    QVERIFY_THROWS_EXCEPTION(ArchiveError, a.readFieldBlock(block, TSchedaRapporto::Size - 2, 3, 1));
 }
 
 QTEST_GUILESS_MAIN(TestArchive)
