@@ -234,8 +234,8 @@ void TfrmRapporti::cmdNuovoClick() {
         if (!number) throw ArchiveError(QStringLiteral("numerazione non valida"));
         txtNumRap->setText(*number);
         txtData->setText(Formats::shortDate(app().today()));
-        m_proposal = Proposal{archivePath(), *number, cards, *start, Numbering::yearSuffixOn(lblSolare->text()),
-                              app().today()};
+        m_proposal = Proposal{
+            archivePath(), *number, cards, *start, Numbering::yearSuffixOn(lblSolare->text()), app().today()};
         txtCliente->setFocus(Qt::OtherFocusReason);
     } catch (const ArchiveError&) {
         Messages::error(this, archiveAccessMessage());
@@ -270,8 +270,9 @@ void TfrmRapporti::cmdSalvaClick() {
     if (!m_archive->store()) return;
     m_proposal.reset();
     if (!m_renumbered.isEmpty())
-        Messages::info(this, QStringLiteral("Il numero del rapporto è stato aggiornato a ") + m_renumbered +
-                                 QStringLiteral(": un'altra postazione ha salvato un rapporto nel frattempo."));
+        Messages::info(this,
+                       QStringLiteral("Il numero del rapporto è stato aggiornato a ") + m_renumbered +
+                           QStringLiteral(": un'altra postazione ha salvato un rapporto nel frattempo."));
 }
 
 QString TfrmRapporti::checkNumber(TArchivioSchede& archive, qint64 index) {
@@ -305,8 +306,9 @@ QString TfrmRapporti::checkNumber(TArchivioSchede& archive, qint64 index) {
     });
     // A stored card keeping its own number is not asked about.
     if (other < 0 || unchanged) return {};
-    return QStringLiteral("Attenzione: il numero di rapporto %1 è già presente in archivio (scheda %2).\r\n\r\n"
-                          "Si vuole salvare comunque?")
+    return QStringLiteral(
+               "Attenzione: il numero di rapporto %1 è già presente in archivio (scheda %2).\r\n\r\n"
+               "Si vuole salvare comunque?")
         .arg(fromCp1252(mine), QString::number(other + 1));
 }
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -172,7 +172,8 @@ bool CardArchive::store() {
                 m_window,
                 p.isEmpty()
                     ? QStringLiteral("La scheda corrente è stata inserita in archivio.")
-                    : QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
+                    : QStringLiteral(
+                          "Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
             return;
         }
     });

@@ -14,10 +14,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <fcntl.h>
@@ -37,17 +37,19 @@ const QString kSalvata =
     QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
 
 ShownMessage question(const QString& number, int card) {
-    return {MsgKind::Confirmation,
-            QStringLiteral("Attenzione: il numero di rapporto %1 è già presente in archivio (scheda %2).\r\n\r\n"
-                           "Si vuole salvare comunque?")
-                .arg(number)
-                .arg(card)};
+    return {
+        MsgKind::Confirmation,
+        QStringLiteral("Attenzione: il numero di rapporto %1 è già presente in archivio (scheda %2).\r\n\r\n"
+                       "Si vuole salvare comunque?")
+            .arg(number)
+            .arg(card)};
 }
 
 ShownMessage renumbered(const QString& number) {
-    return info(QStringLiteral("Il numero del rapporto è stato aggiornato a %1: un'altra postazione ha salvato "
-                               "un rapporto nel frattempo.")
-                    .arg(number));
+    return info(
+        QStringLiteral("Il numero del rapporto è stato aggiornato a %1: un'altra postazione ha salvato "
+                       "un rapporto nel frattempo.")
+            .arg(number));
 }
 
 QByteArray report(const QString& number) {
@@ -170,7 +172,8 @@ class TstReportNumbers : public QObject {
         click(frm->cmdSalva);
         QCOMPARE(env->takeMessages(), QList<ShownMessage>{info(kInserita)});
         click(other.cmdSalva);
-        QCOMPARE(env->takeMessages(), (QList<ShownMessage>{info(kInserita), renumbered(QStringLiteral("103/2025"))}));
+        QCOMPARE(env->takeMessages(),
+                 (QList<ShownMessage>{info(kInserita), renumbered(QStringLiteral("103/2025"))}));
         QCOMPARE(other.txtNumRap->text(), QStringLiteral("103/2025"));
         QCOMPARE(other.lblPosizione->text(), QStringLiteral("4"));
         QCOMPARE(numbers(archive()), (QStringList{QStringLiteral("100/2025"), QStringLiteral("101/2025"),
@@ -184,25 +187,27 @@ class TstReportNumbers : public QObject {
     }
 
     void numberAtSave_data() {
-        QTest::addColumn<QStringList>("stored");  // numbers in the archive
-        QTest::addColumn<int>("card");            // 0: a new card from New; p: stored card p
-        QTest::addColumn<QString>("typed");       // null: the number on screen stays
-        QTest::addColumn<QString>("appended");    // null: no other workstation saves meanwhile
-        QTest::addColumn<QString>("saved");       // the number stored
-        QTest::addColumn<int>("asked");           // the card named by the question, 0: no question
-        QTest::addColumn<bool>("proposedAgain");  // the information box after the store
+        QTest::addColumn<QStringList>("stored"); // numbers in the archive
+        QTest::addColumn<int>("card");           // 0: a new card from New; p: stored card p
+        QTest::addColumn<QString>("typed");      // null: the number on screen stays
+        QTest::addColumn<QString>("appended");   // null: no other workstation saves meanwhile
+        QTest::addColumn<QString>("saved");      // the number stored
+        QTest::addColumn<int>("asked");          // the card named by the question, 0: no question
+        QTest::addColumn<bool>("proposedAgain"); // the information box after the store
 
         const QStringList three{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
         const QString none;
         auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
-        row("new, typed, free") << three << 0 << QStringLiteral("7") << none << QStringLiteral("7") << 0 << false;
-        row("new, typed, taken") << three << 0 << QStringLiteral("2") << none << QStringLiteral("2") << 2 << false;
+        row("new, typed, free") << three << 0 << QStringLiteral("7") << none << QStringLiteral("7") << 0
+                                << false;
+        row("new, typed, taken") << three << 0 << QStringLiteral("2") << none << QStringLiteral("2") << 2
+                                 << false;
         row("new, typed with blanks, taken")
             << three << 0 << QStringLiteral("  2 ") << none << QStringLiteral("2") << 2 << false;
-        row("new, first card's number") << QStringList{QStringLiteral("1")} << 0 << QStringLiteral("1") << none
-                                        << QStringLiteral("1") << 1 << false;
-        row("new, letter case counts") << QStringList{QStringLiteral("A1")} << 0 << QStringLiteral("a1") << none
-                                       << QStringLiteral("a1") << 0 << false;
+        row("new, first card's number") << QStringList{QStringLiteral("1")} << 0 << QStringLiteral("1")
+                                        << none << QStringLiteral("1") << 1 << false;
+        row("new, letter case counts") << QStringList{QStringLiteral("A1")} << 0 << QStringLiteral("a1")
+                                       << none << QStringLiteral("a1") << 0 << false;
         row("new, year suffix counts") << QStringList{QStringLiteral("1/2025")} << 0 << QStringLiteral("1")
                                        << none << QStringLiteral("1") << 0 << false;
         row("new, proposal kept") << three << 0 << none << none << QStringLiteral("4") << 0 << false;
@@ -320,11 +325,13 @@ class TstReportNumbers : public QObject {
             return true;
         });
         click(frm->cmdSalva);
-        QCOMPARE(env->takeMessages(), (QList<ShownMessage>{question(QStringLiteral("2"), 2),
-                                                           question(QStringLiteral("2"), 4), info(kInserita)}));
+        QCOMPARE(env->takeMessages(),
+                 (QList<ShownMessage>{question(QStringLiteral("2"), 2), question(QStringLiteral("2"), 4),
+                                      info(kInserita)}));
         QCOMPARE(lockFree, (QList<bool>{true, true}));
-        QCOMPARE(numbers(archive()), (QStringList{QStringLiteral("1"), QStringLiteral("20"), QStringLiteral("3"),
-                                                  QStringLiteral("2"), QStringLiteral("2")}));
+        QCOMPARE(numbers(archive()),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("20"), QStringLiteral("3"),
+                              QStringLiteral("2"), QStringLiteral("2")}));
         QCOMPARE(frm->lblPosizione->text(), QStringLiteral("5"));
     }
 };

@@ -259,13 +259,17 @@ void TestArchive::fieldBlocksReadOneFieldOfEachRecord() {
         seen << QStringLiteral("%1:%2").arg(index).arg(QString::fromLatin1(bytes));
     });
     QCOMPARE(records, 4);
-    QCOMPARE(seen, (QStringList{QStringLiteral("0:1"), QStringLiteral("1:2/2025"),
-                                QStringLiteral("2:") + QString(30, u'x'), QStringLiteral("3:") + QChar(0xE8)}));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("0:1"), QStringLiteral("1:2/2025"),
+                          QStringLiteral("2:") + QString(30, u'x'), QStringLiteral("3:") + QChar(0xE8)}));
     QVERIFY(a.atEnd());
     QByteArray block;
     a.seek(1);
     QCOMPARE(a.readFieldBlock(block, numRap.offset, 3, 2), 2);
-    QCOMPARE(block, QByteArray("\x06" "2/" "\xc8" "xx"));
+    QCOMPARE(block, QByteArray("\x06"
+                               "2/"
+                               "\xc8"
+                               "xx"));
     QVERIFY_THROWS_EXCEPTION(ArchiveError, a.readFieldBlock(block, TSchedaRapporto::Size - 2, 3, 1));
 }
 
