@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,6 +185,48 @@ class TstReportNumbers : public QObject {
         // The next New on either one follows the count as before.
         click(frm->cmdNuovo);
         QCOMPARE(frm->txtNumRap->text(), QStringLiteral("104/2025"));
+    }
+
+    // Another process holds the archive while it appends a report numbered as the proposal on screen:
+    // Save waits for it, then counts again.
+    void saveWaitsForAnotherProcessAppending() {
+        writeArchive({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+        click(frm->cmdNuovo);
+        fill(frm, QStringLiteral("Rossi Srl"));
+        QCOMPARE(frm->txtNumRap->text(), QStringLiteral("4"));
+        const QByteArray theirs = report(QStringLiteral("4"));
+        const QByteArray native = QFile::encodeName(archive());
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Only system calls here.
+            const int fd = ::open(native.constData(), O_RDWR);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            if (fd < 0 || ::fcntl(fd, F_SETLKW, &fl) != 0) ::_exit(1);
+            const char go = 1;
+            if (::write(ready[1], &go, 1) != 1) ::_exit(1);
+            ::usleep(300000);
+            struct stat st {};
+            ::fstat(fd, &st);
+            const off_t end = st.st_size / R * R;
+            ::_exit(::pwrite(fd, theirs.constData(), R, end) == R ? 0 : 1);
+        }
+        char go = 0;
+        QCOMPARE(::read(ready[0], &go, 1), 1);
+        click(frm->cmdSalva);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        QCOMPARE(env->takeMessages(),
+                 (QList<ShownMessage>{info(kInserita), renumbered(QStringLiteral("5"))}));
+        QCOMPARE(numbers(archive()),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                              QStringLiteral("4"), QStringLiteral("5")}));
     }
 
     void numberAtSave_data() {
