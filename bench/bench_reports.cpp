@@ -76,8 +76,11 @@ BENCHMARK(saveOverwrite)->Unit(benchmark::kMillisecond);
 
 void saveAppend(benchmark::State& state) {
     TfrmRapporti* w = card();
+    qint64 n = kCards;
     for (auto _ : state) {
         w->lblPosizione->clear();
+        // A number no other card holds: no question.
+        w->txtNumRap->setText(QString::number(++n));
         w->cmdSalvaClick();
     }
     // Back to 100,000 cards for the other runs.
