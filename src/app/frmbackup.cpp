@@ -241,7 +241,7 @@ TfrmBackup::TfrmBackup(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customi
     setTabOrder(btnChiudi, grdRipristino);
 
     showFolder();
-    resize(820, 470);
+    resize(940, 470);
     centerOnScreen(this);
 }
 

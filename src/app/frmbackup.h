@@ -43,13 +43,14 @@ class TfrmBackup : public QDialog {
     // Texts the window shows (also for the guide and the tests).
     static QString restoreQuestion();
     static QString refusalMessage(const Backup::Check& check);
+    // The progress window of an operation (shown after a second; Annulla when `cancellable`).
+    QProgressDialog* progressWindow(const QString& text, bool cancellable);
 
   private:
     QString settingsPath() const;
     QString rememberedFolder() const;
     void showFolder();
     void showTable(const QString& zip, const Backup::Check& check);
-    QProgressDialog* progressWindow(const QString& text, bool cancellable);
 
     StatusHover* m_hover = nullptr;
 };
