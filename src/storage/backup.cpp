@@ -264,6 +264,7 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
             WriteHandle a(archive_write_new());
             archive_write_set_format_zip(a.get());
             archive_write_set_options(a.get(), "zip:hdrcharset=UTF-8");
+            archive_write_set_options(a.get(), "zip:compression-level=1");
             archive_write_set_bytes_per_block(a.get(), 1 << 16);
             archive_write_set_bytes_in_last_block(a.get(), 1);
             if (archive_write_open2(a.get(), &sink, nullptr, writeToSink, nullptr, nullptr) != ARCHIVE_OK) {

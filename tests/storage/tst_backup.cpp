@@ -1,6 +1,7 @@
 // Backup copies of the program folder: what goes in, the read-back check,
 // crafted zips refused before anything is written, a writer of another
 // process, cancel and a failing disk.
+#include "storage/archivio.h"
 #include "storage/backup.h"
 #include "storage/records.h"
 
@@ -408,6 +409,26 @@ class TestBackup : public QObject {
         ::waitpid(writer, nullptr, 0);
         QCOMPARE(copiesTaken, 25);
         QVERIFY(largest > 5); // the writer was really at work during the copies
+    }
+
+    // A copy of the program that opened the archive before a restore appends
+    // its card to the restored archive, not to the replaced file.
+    void appendAfterRestoreGoesToTheNewArchive() {
+        QTemporaryDir program, copies;
+        const QString path = program.filePath(u"Clienti.pro"_s);
+        put(path, cards(2, TSchedaCliente::Size, 'a'));
+        const QString zip = copies.filePath(u"c.zip"_s);
+        QVERIFY(Backup::create(program.path(), zip).ok());
+        put(path, cards(5, TSchedaCliente::Size, 'b'));
+
+        TArchivioSchede open(path, TSchedaCliente::Size);
+        QVERIFY(Backup::restore(zip, program.path()).ok());
+        const QByteArray card = cards(1, TSchedaCliente::Size, 'z');
+        open.seekEnd();
+        open.writeNext(card.constData());
+        QCOMPARE(open.position(), 3);
+        open.close();
+        QCOMPARE(readAll(path), cards(2, TSchedaCliente::Size, 'a') + card);
     }
 
     void cancelLeavesNoFile() {
