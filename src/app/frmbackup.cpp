@@ -388,6 +388,7 @@ void TfrmBackup::btnRipristinaClick() {
     }
     lblCopia->hide();
     grdRipristino->hide();
+    showFolder();
     const QString kept = safety.isEmpty() ? QString()
                                           : u"\r\n\r\nI dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
                                                 native(safety);

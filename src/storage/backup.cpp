@@ -74,8 +74,15 @@ QString causeOf(int err) {
 // libarchive converts names through the thread's character set.
 class Utf8Names {
   public:
-    Utf8Names() : m_locale(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
-        if (m_locale) m_old = uselocale(m_locale);
+    Utf8Names() {
+        // Only the character set changes: messages stay in the user's language.
+        locale_t base = duplocale(uselocale(nullptr));
+        if (base) m_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
+        if (!m_locale) {
+            if (base) freelocale(base);
+            return;
+        }
+        m_old = uselocale(m_locale);
     }
     ~Utf8Names() {
         if (!m_locale) return;
@@ -86,7 +93,7 @@ class Utf8Names {
     Utf8Names& operator=(const Utf8Names&) = delete;
 
   private:
-    locale_t m_locale;
+    locale_t m_locale = nullptr;
     locale_t m_old = nullptr;
 };
 
