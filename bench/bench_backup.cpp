@@ -22,13 +22,14 @@ namespace {
 // Processor seconds of this process so far (user and system): on a busy machine the
 // wall-clock figure depends on the other work, this one does not.
 double cpuSeconds() {
-    rusage u {};
+    rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long peakMegabytes() {
-    rusage u {};
+    rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024;
 }
@@ -40,11 +41,12 @@ void writeArchive(const QString& path, int cards, int size, int seed) {
     QByteArray block;
     for (int i = 0; i < cards; ++i) {
         QByteArray card(size, '\0');
-        const QByteArray text = QByteArray("ROSSI MARIO ") + QByteArray::number(seed * 1000000 + i) +
-                                " VIA GARIBALDI " + QByteArray::number(i % 300) +
-                                " 42121 REGGIO EMILIA RE 0522 " + QByteArray::number(100000 + i) +
-                                " mario.rossi@esempio.it RSSMRA80A01H223X Analisi acque potabili pH 7,4 nitrati 18 mg/l";
-        for (int at = 0; at + text.size() < size && at < 700; at += 250) card.replace(at, text.size(), text);
+        const QByteArray text =
+            QByteArray("ROSSI MARIO ") + QByteArray::number(seed * 1000000 + i) + " VIA GARIBALDI " +
+            QByteArray::number(i % 300) + " 42121 REGGIO EMILIA RE 0522 " + QByteArray::number(100000 + i) +
+            " mario.rossi@esempio.it RSSMRA80A01H223X Analisi acque potabili pH 7,4 nitrati 18 mg/l";
+        for (int at = 0; at + text.size() < size && at < 700; at += 250)
+            card.replace(at, text.size(), text);
         block += card;
         if (block.size() > (4 << 20)) {
             f.write(block);
@@ -66,7 +68,8 @@ void writeNoise(const QString& path, qint64 size) {
 
 qint64 folderSize(const QString& folder) {
     qint64 total = 0;
-    for (const QString& f : Backup::dataFiles(folder)) total += QFileInfo(QDir(folder).filePath(f)).size();
+    for (const QString& f : Backup::dataFiles(folder))
+        total += QFileInfo(QDir(folder).filePath(f)).size();
     return total;
 }
 
@@ -78,11 +81,12 @@ int main(int argc, char** argv) {
     QTemporaryDir program, copies, target;
     QElapsedTimer t;
     t.start();
-    writeArchive(program.filePath(QStringLiteral("Clienti.pro")), int(100000 * scale), TSchedaCliente::Size, 1);
+    writeArchive(program.filePath(QStringLiteral("Clienti.pro")), int(100000 * scale), TSchedaCliente::Size,
+                 1);
     writeArchive(program.filePath(QStringLiteral("Parametri_Chimici.pro")), 200, TSchedaModello::Size, 2);
     for (int year = 2015; year < 2025; ++year)
-        writeArchive(program.filePath(QStringLiteral("%1.rap").arg(year)), int(5000 * scale), TSchedaRapporto::Size,
-                     year);
+        writeArchive(program.filePath(QStringLiteral("%1.rap").arg(year)), int(5000 * scale),
+                     TSchedaRapporto::Size, year);
     QDir(program.path()).mkpath(QStringLiteral("Documenti_Allegati"));
     // 200 MB of attachments: scans as PDF and photos, neither compressible.
     const int attachments = std::max(1, int(100 * scale));
@@ -100,9 +104,10 @@ int main(int argc, char** argv) {
     double cpu = cpuSeconds();
     const Backup::Result made = Backup::create(program.path(), zip);
     const double createSeconds = double(t.elapsed()) / 1000;
-    std::printf("backup (write, sync, read back, check): %.1f s (processor %.1f s), %s, zip %.0f MB; peak memory %ld MB\n",
-                createSeconds, cpuSeconds() - cpu, made.ok() ? "ok" : qPrintable(made.error), double(made.bytes) / 1e6,
-                peakMegabytes());
+    std::printf("backup (write, sync, read back, check): %.1f s (processor %.1f s), %s, zip %.0f MB; peak "
+                "memory %ld MB\n",
+                createSeconds, cpuSeconds() - cpu, made.ok() ? "ok" : qPrintable(made.error),
+                double(made.bytes) / 1e6, peakMegabytes());
 
     // A restore over a folder holding data: check, automatic copy, replacement.
     QDir().mkpath(target.path());
@@ -123,7 +128,7 @@ int main(int argc, char** argv) {
     std::printf("restore: check %.1f s (%s) + automatic copy %.1f s (%s) + replacement %.1f s (%s) = %.1f s "
                 "(processor %.1f s); peak memory %ld MB\n",
                 checkSeconds, check.ok() ? "ok" : "refused", safetySeconds, safety.ok() ? "ok" : "failed",
-                restoreSeconds, back.ok() ? "ok" : qPrintable(back.error), checkSeconds + safetySeconds + restoreSeconds,
-                cpuSeconds() - cpu, peakMegabytes());
+                restoreSeconds, back.ok() ? "ok" : qPrintable(back.error),
+                checkSeconds + safetySeconds + restoreSeconds, cpuSeconds() - cpu, peakMegabytes());
     return made.ok() && check.ok() && safety.ok() && back.ok() ? 0 : 1;
 }

@@ -47,7 +47,8 @@ const Command kCommands[] = {
      u"Crea una copia di sicurezza di tutti i dati in una cartella a scelta."},
     {&TfrmBackup::btnRipristina, u"btnRipristina", u"Ripristina…", u"cmd_file",
      u"Sostituisce i dati attuali con quelli di una copia di sicurezza, dopo averla controllata."},
-    {&TfrmBackup::btnChiudi, u"btnChiudi", u"Chiudi", u"cmd_esci", u"Chiude la finestra e torna al menu principale."},
+    {&TfrmBackup::btnChiudi, u"btnChiudi", u"Chiudi", u"cmd_esci",
+     u"Chiude la finestra e torna al menu principale."},
 };
 
 QString native(const QString& path) {
@@ -109,27 +110,30 @@ QString TfrmBackup::refusalMessage(const Backup::Check& check) {
         why = u"La copia contiene due volte il file "_s + check.file + u'.';
         break;
     case R::SizeMismatch:
-        why = u"La dimensione del file "_s + check.file + u" non corrisponde a quella dichiarata nella copia."_s;
+        why = u"La dimensione del file "_s + check.file +
+              u" non corrisponde a quella dichiarata nella copia."_s;
         break;
     case R::TooLarge:
-        why = check.detail == u"disk"_s
-                  ? u"I dati della copia non entrano nello spazio libero del disco."_s
-                  : u"La copia dichiara molti più dati di quanti un file della sua dimensione possa contenere."_s;
+        why =
+            check.detail == u"disk"_s
+                ? u"I dati della copia non entrano nello spazio libero del disco."_s
+                : u"La copia dichiara molti più dati di quanti un file della sua dimensione possa contenere."_s;
         break;
     case R::BadCrc:
         why = u"Il file "_s + check.file + u" nella copia è danneggiato: il controllo CRC non corrisponde."_s;
         break;
     case R::WrongRecordSize:
-        why = u"Il file "_s + check.file +
-              u" nella copia non è un archivio valido: la sua dimensione non corrisponde a un numero intero di schede."_s;
+        why =
+            u"Il file "_s + check.file +
+            u" nella copia non è un archivio valido: la sua dimensione non corrisponde a un numero intero di schede."_s;
         break;
     }
     return u"Attenzione: la copia di sicurezza scelta non può essere ripristinata; i dati attuali non sono stati toccati.\r\n\r\n"_s +
            why;
 }
 
-TfrmBackup::TfrmBackup(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                             Qt::WindowCloseButtonHint) {
+TfrmBackup::TfrmBackup(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     Formats::apply();
     setObjectName(u"frmBackup"_s);
     setWindowTitle(u" Copia di sicurezza"_s);
@@ -164,11 +168,15 @@ TfrmBackup::TfrmBackup(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customi
     inside->addLayout(heading);
 
     lblSpiegazione = new QLabel(
-        u"La copia di sicurezza raccoglie in un solo file zip tutti i dati del programma: clienti, modelli di "
-        "analisi, rapporti di prova di ogni anno, impostazioni, logo, password, documenti allegati e rapporti in "
-        "PDF. Il file viene riletto e controllato prima di dare la copia per buona. Conviene crearla spesso e "
+        u"La copia di sicurezza raccoglie in un solo file zip tutti i dati del programma: clienti, modelli "
+        u"di "
+        "analisi, rapporti di prova di ogni anno, impostazioni, logo, password, documenti allegati e "
+        "rapporti in "
+        "PDF. Il file viene riletto e controllato prima di dare la copia per buona. Conviene crearla spesso "
+        "e "
         "conservarla su un altro disco o su una chiavetta USB.\n\n"
-        "Il ripristino controlla per intero la copia scelta, mostra i file che verranno sostituiti e, dopo la "
+        "Il ripristino controlla per intero la copia scelta, mostra i file che verranno sostituiti e, dopo "
+        "la "
         "conferma, salva automaticamente i dati attuali nella cartella della copia prima di sostituirli."_s,
         panel);
     lblSpiegazione->setObjectName(u"lblSpiegazione"_s);
@@ -200,7 +208,8 @@ TfrmBackup::TfrmBackup(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customi
     grdRipristino->verticalHeader()->hide();
     grdRipristino->setWordWrap(false);
     grdRipristino->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 5; ++c) grdRipristino->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    for (int c = 1; c < 5; ++c)
+        grdRipristino->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     grdRipristino->setMinimumHeight(230);
     grdRipristino->hide();
     inside->addWidget(grdRipristino, 1);
@@ -221,7 +230,8 @@ TfrmBackup::TfrmBackup(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customi
     buttons->addWidget(btnChiudi);
     column->addLayout(buttons);
 
-    panInfo = makeStatusLine(background, u"Scegliere se creare una copia di sicurezza o ripristinarne una."_s, 26);
+    panInfo =
+        makeStatusLine(background, u"Scegliere se creare una copia di sicurezza o ripristinarne una."_s, 26);
     column->addWidget(panInfo);
 
     m_hover = new StatusHover(this, panInfo);
@@ -234,7 +244,8 @@ TfrmBackup::TfrmBackup(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customi
     btnChiudi->setDefault(true);
 
     connect(btnCrea, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnCreaClick(); }); });
-    connect(btnRipristina, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnRipristinaClick(); }); });
+    connect(btnRipristina, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { btnRipristinaClick(); }); });
     connect(btnChiudi, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(btnCrea, btnRipristina);
     setTabOrder(btnRipristina, btnChiudi);
@@ -259,8 +270,9 @@ QString TfrmBackup::rememberedFolder() const {
 
 void TfrmBackup::showFolder() {
     const QString folder = rememberedFolder();
-    lblCartella->setText(folder.isEmpty() ? u"Nessuna copia di sicurezza creata finora da questa installazione."_s
-                                          : u"Cartella dell'ultima copia: "_s + native(folder));
+    lblCartella->setText(folder.isEmpty()
+                             ? u"Nessuna copia di sicurezza creata finora da questa installazione."_s
+                             : u"Cartella dell'ultima copia: "_s + native(folder));
 }
 
 QProgressDialog* TfrmBackup::progressWindow(const QString& text, bool cancellable) {
@@ -292,15 +304,17 @@ Backup::Progress follow(QProgressDialog* p) {
 
 void TfrmBackup::btnCreaClick() {
     const QString program = app().programFolder();
-    const QString folder = FileChooser::folder(this, u"Scegliere la cartella della copia di sicurezza"_s,
-                                               rememberedFolder());
+    const QString folder =
+        FileChooser::folder(this, u"Scegliere la cartella della copia di sicurezza"_s, rememberedFolder());
     if (folder.isEmpty()) return;
     if (Backup::dataFiles(program).isEmpty()) {
-        Messages::warning(this, u"Attenzione: nella cartella del programma non ci sono ancora dati da copiare."_s);
+        Messages::warning(this,
+                          u"Attenzione: nella cartella del programma non ci sono ancora dati da copiare."_s);
         return;
     }
     const QString zip = Backup::freePath(folder, Backup::copyFileName(app().now()));
-    std::unique_ptr<QProgressDialog> progress(progressWindow(u"Creazione della copia di sicurezza in corso..."_s, true));
+    std::unique_ptr<QProgressDialog> progress(
+        progressWindow(u"Creazione della copia di sicurezza in corso..."_s, true));
     const Backup::Result r = Backup::create(program, zip, follow(progress.get()));
     progress.reset();
     if (r.outcome == Backup::Outcome::Cancelled) return;
@@ -315,8 +329,8 @@ void TfrmBackup::btnCreaClick() {
     } catch (const IniError&) {
     }
     showFolder();
-    Messages::info(this, u"La copia di sicurezza è stata creata: %1 file, %2.\r\n\r\n%3"_s.arg(r.files)
-                             .arg(megabytes(r.bytes), native(zip)));
+    Messages::info(this, u"La copia di sicurezza è stata creata: %1 file, %2.\r\n\r\n%3"_s.arg(r.files).arg(
+                             megabytes(r.bytes), native(zip)));
 }
 
 void TfrmBackup::showTable(const QString& zip, const Backup::Check& check) {
@@ -326,8 +340,8 @@ void TfrmBackup::showTable(const QString& zip, const Backup::Check& check) {
         const Backup::CopyEntry& e = check.entries[row];
         const QFileInfo now(program.filePath(e.name));
         const QStringList cells = {e.name, now.exists() ? sizeText(e.name, now.size()) : u"(assente)"_s,
-                                   now.exists() ? dateText(now.lastModified()) : QString(), sizeText(e.name, e.size),
-                                   dateText(e.modified)};
+                                   now.exists() ? dateText(now.lastModified()) : QString(),
+                                   sizeText(e.name, e.size), dateText(e.modified)};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c != 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -353,7 +367,8 @@ void TfrmBackup::btnRipristinaClick() {
 
     Backup::Check check;
     {
-        std::unique_ptr<QProgressDialog> progress(progressWindow(u"Controllo della copia di sicurezza in corso..."_s, true));
+        std::unique_ptr<QProgressDialog> progress(
+            progressWindow(u"Controllo della copia di sicurezza in corso..."_s, true));
         check = Backup::verify(zip, program, follow(progress.get()));
         if (progress->wasCanceled()) return;
     }
@@ -369,42 +384,51 @@ void TfrmBackup::btnRipristinaClick() {
     QString safety;
     if (!before.isEmpty()) {
         safety = Backup::freePath(QFileInfo(zip).absolutePath(), Backup::preRestoreFileName(app().now()));
-        std::unique_ptr<QProgressDialog> progress(progressWindow(u"Copia automatica dei dati attuali in corso..."_s, true));
+        std::unique_ptr<QProgressDialog> progress(
+            progressWindow(u"Copia automatica dei dati attuali in corso..."_s, true));
         const Backup::Result saved = Backup::create(program, safety, follow(progress.get()));
         progress.reset();
         if (saved.outcome == Backup::Outcome::Cancelled) return;
         if (!saved.ok()) {
-            Messages::warning(this, u"Attenzione: non è stato possibile creare la copia automatica dei dati attuali, "
-                                    "quindi il ripristino non è stato eseguito e i dati sono rimasti come erano.\r\n\r\n"_s +
-                                        saved.error);
+            Messages::warning(
+                this,
+                u"Attenzione: non è stato possibile creare la copia automatica dei dati attuali, "
+                "quindi il ripristino non è stato eseguito e i dati sono rimasti come erano.\r\n\r\n"_s +
+                    saved.error);
             return;
         }
     }
 
     Backup::Result r;
     {
-        std::unique_ptr<QProgressDialog> progress(progressWindow(u"Ripristino dei dati in corso..."_s, false));
+        std::unique_ptr<QProgressDialog> progress(
+            progressWindow(u"Ripristino dei dati in corso..."_s, false));
         r = Backup::restore(zip, program, follow(progress.get()));
     }
     lblCopia->hide();
     grdRipristino->hide();
     showFolder();
-    const QString kept = safety.isEmpty() ? QString()
-                                          : u"\r\n\r\nI dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
-                                                native(safety);
+    const QString kept =
+        safety.isEmpty()
+            ? QString()
+            : u"\r\n\r\nI dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
+                  native(safety);
     if (!r.ok()) {
-        Messages::warning(this, u"Attenzione: il ripristino si è interrotto sul file %1.\r\n\r\n%2"_s.arg(r.file, r.error) +
-                                    kept);
+        Messages::warning(
+            this, u"Attenzione: il ripristino si è interrotto sul file %1.\r\n\r\n%2"_s.arg(r.file, r.error) +
+                      kept);
         return;
     }
     QStringList absent;
     QStringList inCopy;
-    for (const Backup::CopyEntry& e : std::as_const(check.entries)) inCopy << e.name;
+    for (const Backup::CopyEntry& e : std::as_const(check.entries))
+        inCopy << e.name;
     for (const QString& name : before)
         if (!inCopy.contains(name)) absent << name;
     QString text = u"Il ripristino è stato completato: %1 file ripristinati."_s.arg(r.files) + kept;
     if (!absent.isEmpty())
-        text += u"\r\n\r\nQuesti file non sono nella copia e sono rimasti come erano:\r\n"_s + absent.join(u"\r\n"_s);
+        text += u"\r\n\r\nQuesti file non sono nella copia e sono rimasti come erano:\r\n"_s +
+                absent.join(u"\r\n"_s);
     Messages::info(this, text);
 }
 

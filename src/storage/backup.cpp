@@ -171,7 +171,8 @@ QString decodedName(archive_entry* e) {
 
 bool isFolderEntry(const QString& name) {
     QString n = name;
-    while (n.endsWith(u'/')) n.chop(1);
+    while (n.endsWith(u'/'))
+        n.chop(1);
     if (n == kAllegati || n == kPdf) return true;
     return n.startsWith(kPdf + u'/') && isYear(QStringView(n).sliced(kPdf.size() + 1));
 }
@@ -179,7 +180,8 @@ bool isFolderEntry(const QString& name) {
 // Sorted file names of a folder: regular files only, never links.
 QStringList filesIn(const QString& folder) {
     QStringList out;
-    const QFileInfoList list = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList list =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& f : list)
         if (!f.isSymLink() && f.isFile() && isBareName(f.fileName())) out.append(f.fileName());
     return out;
@@ -199,7 +201,8 @@ bool isDataName(const QString& name) {
 int recordSizeOf(const QString& name) {
     if (name == kClientiFile) return TSchedaCliente::Size;
     if (name == kModelliFile) return TSchedaModello::Size;
-    if (name.endsWith(QStringLiteral(".rap")) && isYear(QStringView(name).chopped(4))) return TSchedaRapporto::Size;
+    if (name.endsWith(QStringLiteral(".rap")) && isYear(QStringView(name).chopped(4)))
+        return TSchedaRapporto::Size;
     return 0;
 }
 
@@ -213,12 +216,16 @@ QStringList dataFiles(const QString& folder) {
         if (recordSizeOf(n) == TSchedaRapporto::Size) out.append(n);
     for (const QString& n : topNames().mid(2))
         if (present.contains(n)) out.append(n);
-    for (const QString& n : filesIn(dir.filePath(kAllegati))) out.append(kAllegati + u'/' + n);
-    for (const QString& n : filesIn(dir.filePath(kPdf))) out.append(kPdf + u'/' + n);
-    const QFileInfoList years = QDir(dir.filePath(kPdf)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& n : filesIn(dir.filePath(kAllegati)))
+        out.append(kAllegati + u'/' + n);
+    for (const QString& n : filesIn(dir.filePath(kPdf)))
+        out.append(kPdf + u'/' + n);
+    const QFileInfoList years =
+        QDir(dir.filePath(kPdf)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& y : years) {
         if (y.isSymLink() || !isYear(y.fileName())) continue;
-        for (const QString& n : filesIn(y.absoluteFilePath())) out.append(kPdf + u'/' + y.fileName() + u'/' + n);
+        for (const QString& n : filesIn(y.absoluteFilePath()))
+            out.append(kPdf + u'/' + y.fileName() + u'/' + n);
     }
     return out;
 }
@@ -229,8 +236,8 @@ QString copyFileName(const QDateTime& when) {
 }
 
 QString preRestoreFileName(const QDateTime& when) {
-    return QStringLiteral("Campionix_prima_del_ripristino_") + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm")) +
-           QStringLiteral(".zip");
+    return QStringLiteral("Campionix_prima_del_ripristino_") +
+           when.toString(QStringLiteral("yyyy-MM-dd_HH-mm")) + QStringLiteral(".zip");
 }
 
 QString freePath(const QString& folder, const QString& name) {
@@ -251,7 +258,8 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
     const QDir dir(folder);
     const QStringList files = dataFiles(folder);
     qint64 total = 0;
-    for (const QString& f : files) total += QFileInfo(dir.filePath(f)).size();
+    for (const QString& f : files)
+        total += QFileInfo(dir.filePath(f)).size();
     // Writing, then reading back.
     const qint64 work = 2 * total;
     qint64 done = 0;
@@ -287,7 +295,8 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
                     fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
                 while (fd < 0 && errno == EINTR);
                 if (fd < 0) {
-                    error = QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(": ") + causeOf(errno);
+                    error =
+                        QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(": ") + causeOf(errno);
                     return false;
                 }
                 const auto closeFd = qScopeGuard([fd] { ::close(fd); });
@@ -299,7 +308,8 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
                 const int statRc = ::fstat(fd, &st);
                 if (locked) unlockWhole(fd);
                 if (statRc != 0) {
-                    error = QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(": ") + causeOf(errno);
+                    error =
+                        QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(": ") + causeOf(errno);
                     return false;
                 }
                 qint64 size = st.st_size;
@@ -322,12 +332,14 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
                 }
                 qint64 offset = 0;
                 while (offset < size) {
-                    const ssize_t n = ::pread(fd, buffer.data(), static_cast<size_t>(std::min(kChunk, size - offset)),
-                                              static_cast<off_t>(offset));
+                    const ssize_t n =
+                        ::pread(fd, buffer.data(), static_cast<size_t>(std::min(kChunk, size - offset)),
+                                static_cast<off_t>(offset));
                     if (n < 0 && errno == EINTR) continue;
                     if (n <= 0) {
                         error = QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(": ") +
-                                (n < 0 ? causeOf(errno) : QStringLiteral("il file si è accorciato durante la copia"));
+                                (n < 0 ? causeOf(errno)
+                                       : QStringLiteral("il file si è accorciato durante la copia"));
                         return false;
                     }
                     if (archive_write_data(a.get(), buffer.constData(), static_cast<size_t>(n)) != n) {
@@ -366,11 +378,14 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
     Limits unlimited;
     unlimited.ratio = 0;
     unlimited.maxTotal = 0;
-    const Check check = verify(zipPath, {}, [&](qint64 d, qint64) {
-        done = writtenWork + d;
-        if (progress && !progress(done, work)) cancelled = true;
-        return !cancelled;
-    }, unlimited);
+    const Check check = verify(
+        zipPath, {},
+        [&](qint64 d, qint64) {
+            done = writtenWork + d;
+            if (progress && !progress(done, work)) cancelled = true;
+            return !cancelled;
+        },
+        unlimited);
     bool same = check.ok() && check.entries.size() == written.size();
     for (qsizetype i = 0; same && i < written.size(); ++i)
         same = check.entries[i].name == written[i].name && check.entries[i].size == written[i].size;
@@ -391,7 +406,8 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
 
 // ---- Verify ----
 
-Check verify(const QString& zipPath, const QString& targetFolder, const Progress& progress, const Limits& limits) {
+Check verify(const QString& zipPath, const QString& targetFolder, const Progress& progress,
+             const Limits& limits) {
     const Utf8Names utf8;
     Check check;
     auto refuse = [&](Refusal r, const QString& file = {}, const QString& detail = {}) {
@@ -424,14 +440,17 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
         if (type == AE_IFDIR && !link) {
             if (isFolderEntry(name)) continue;
             QString bare = name;
-            while (bare.endsWith(u'/')) bare.chop(1);
+            while (bare.endsWith(u'/'))
+                bare.chop(1);
             return refuse(isDataName(bare) ? Refusal::NotAFile : Refusal::ForeignName, name);
         }
-        if (link || type != AE_IFREG) return refuse(isDataName(name) ? Refusal::NotAFile : Refusal::ForeignName, name);
+        if (link || type != AE_IFREG)
+            return refuse(isDataName(name) ? Refusal::NotAFile : Refusal::ForeignName, name);
         if (!isDataName(name)) return refuse(Refusal::ForeignName, name);
         if (seen.contains(name)) return refuse(Refusal::Duplicate, name);
         seen.insert(name);
-        if (!archive_entry_size_is_set(e) || archive_entry_size(e) < 0) return refuse(Refusal::SizeMismatch, name);
+        if (!archive_entry_size_is_set(e) || archive_entry_size(e) < 0)
+            return refuse(Refusal::SizeMismatch, name);
         const qint64 size = archive_entry_size(e);
         const int record = recordSizeOf(name);
         if (record && size % record != 0) return refuse(Refusal::WrongRecordSize, name);
@@ -440,9 +459,11 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
         CopyEntry entry;
         entry.name = name;
         entry.size = size;
-        if (archive_entry_mtime_is_set(e)) entry.modified = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(e));
+        if (archive_entry_mtime_is_set(e))
+            entry.modified = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(e));
         check.entries.append(entry);
-        if (archive_read_data_skip(a.get()) != ARCHIVE_OK) return refuse(Refusal::Unreadable, name, archiveError(a.get()));
+        if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
+            return refuse(Refusal::Unreadable, name, archiveError(a.get()));
     }
     if (check.entries.isEmpty()) return refuse(Refusal::Empty);
 
@@ -455,7 +476,8 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
     if (!targetFolder.isEmpty()) {
         const QStorageInfo disk(targetFolder);
         qint64 replaced = 0;
-        for (const CopyEntry& e : std::as_const(check.entries)) replaced += QFileInfo(QDir(targetFolder).filePath(e.name)).size();
+        for (const CopyEntry& e : std::as_const(check.entries))
+            replaced += QFileInfo(QDir(targetFolder).filePath(e.name)).size();
         if (disk.isValid() && total > disk.bytesAvailable() + replaced)
             return refuse(Refusal::TooLarge, {}, QStringLiteral("disk"));
     }
@@ -479,7 +501,8 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
         const CopyEntry& entry = entries[index++];
         qint64 got = 0;
         for (;;) {
-            const la_ssize_t n = archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
+            const la_ssize_t n =
+                archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
             if (n == 0) break;
             if (n < 0) {
                 const QString why = archiveError(a.get());
@@ -493,7 +516,8 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
             // Never unpack more than was declared.
             if (got > entry.size) return refuse(Refusal::SizeMismatch, entry.name);
             done += n;
-            if (progress && !progress(done, total)) return refuse(Refusal::Unreadable, entry.name, QStringLiteral("cancel"));
+            if (progress && !progress(done, total))
+                return refuse(Refusal::Unreadable, entry.name, QStringLiteral("cancel"));
         }
         if (got != entry.size) return refuse(Refusal::SizeMismatch, entry.name);
     }
@@ -532,7 +556,8 @@ Result restore(const QString& zipPath, const QString& folder, const Progress& pr
         // Checked before, checked again: the zip may have changed since.
         if (!isDataName(name) || archive_entry_filetype(e) != AE_IFREG || archive_entry_symlink(e) ||
             archive_entry_hardlink(e)) {
-            result.error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": la copia è cambiata dopo la verifica");
+            result.error =
+                QDir::toNativeSeparators(zipPath) + QStringLiteral(": la copia è cambiata dopo la verifica");
             return result;
         }
         const qint64 declared = archive_entry_size(e);
@@ -560,16 +585,19 @@ Result restore(const QString& zipPath, const QString& folder, const Progress& pr
             target,
             [&](FileSink& sink) {
                 for (;;) {
-                    const la_ssize_t n = archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
+                    const la_ssize_t n =
+                        archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
                     if (n == 0) break;
                     if (n < 0) {
-                        error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + archiveError(a.get());
+                        error =
+                            QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + archiveError(a.get());
                         return false;
                     }
                     if (!sink.write(buffer.constData(), n)) return false;
                     got += n;
                     if (got > declared) {
-                        error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": la copia è cambiata dopo la verifica");
+                        error = QDir::toNativeSeparators(zipPath) +
+                                QStringLiteral(": la copia è cambiata dopo la verifica");
                         return false;
                     }
                     if (progress && !progress(archive_filter_bytes(a.get(), -1), total)) {
@@ -578,7 +606,8 @@ Result restore(const QString& zipPath, const QString& folder, const Progress& pr
                     }
                 }
                 if (got != declared) {
-                    error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": la copia è cambiata dopo la verifica");
+                    error = QDir::toNativeSeparators(zipPath) +
+                            QStringLiteral(": la copia è cambiata dopo la verifica");
                     return false;
                 }
                 return true;

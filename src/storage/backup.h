@@ -37,10 +37,10 @@ enum class Outcome { Done, Cancelled, Failed };
 
 struct Result {
     Outcome outcome = Outcome::Failed;
-    QString error;      // the cause of a failure
-    QString file;       // the data file it happened on, when one
-    int files = 0;      // files copied or restored
-    qint64 bytes = 0;   // size of the copy written (create)
+    QString error;    // the cause of a failure
+    QString file;     // the data file it happened on, when one
+    int files = 0;    // files copied or restored
+    qint64 bytes = 0; // size of the copy written (create)
     bool ok() const { return outcome == Outcome::Done; }
 };
 

@@ -49,7 +49,8 @@ QByteArray readAll(const QString& path) {
 
 QByteArray noise(int size) {
     QByteArray b(size, Qt::Uninitialized);
-    for (char& c : b) c = char(QRandomGenerator::global()->bounded(256));
+    for (char& c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
     return b;
 }
 
@@ -91,7 +92,7 @@ class FileSizeLimit {
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
 
   private:
-    rlimit m_old {};
+    rlimit m_old{};
 };
 
 } // namespace
@@ -171,8 +172,10 @@ class TestBackupWindow : public QObject {
             const QString zip = copies->filePath(u"Campionix_copia_2024-03-05_17-40.zip"_s);
             QVERIFY(QFile::exists(zip));
             QCOMPARE(env->takeMessages(),
-                     QList<ShownMessage>{info(u"La copia di sicurezza è stata creata: 6 file, 0,1 MB.\r\n\r\n"_s + zip)});
-            QCOMPARE(iniRead(env->path(u"Campionix.ini"_s), u"Copia di sicurezza"_s, u"Cartella"_s), copies->path());
+                     QList<ShownMessage>{
+                         info(u"La copia di sicurezza è stata creata: 6 file, 0,1 MB.\r\n\r\n"_s + zip)});
+            QCOMPARE(iniRead(env->path(u"Campionix.ini"_s), u"Copia di sicurezza"_s, u"Cartella"_s),
+                     copies->path());
             QCOMPARE(w.lblCartella->text(), u"Cartella dell'ultima copia: "_s + copies->path());
 
             // The same minute again: a second file, the first one kept.
@@ -254,9 +257,10 @@ class TestBackupWindow : public QObject {
             QVERIFY(!w.grdRipristino->isVisible());
         });
         QCOMPARE(env->takeMessages(),
-                 QList<ShownMessage>{warning(u"Attenzione: la copia di sicurezza scelta non può essere ripristinata; i dati "
-                                             "attuali non sono stati toccati.\r\n\r\nLa copia contiene un file che non fa "
-                                             "parte dei dati di Campionix: ../Campionix"_s)});
+                 QList<ShownMessage>{
+                     warning(u"Attenzione: la copia di sicurezza scelta non può essere ripristinata; i dati "
+                             "attuali non sono stati toccati.\r\n\r\nLa copia contiene un file che non fa "
+                             "parte dei dati di Campionix: ../Campionix"_s)});
         QCOMPARE(snapshot(env->folder()), before);
         QCOMPARE(filesOf(copies->path()), QStringList{u"strana.zip"_s});
     }
@@ -289,8 +293,8 @@ class TestBackupWindow : public QObject {
         const QString zip = copies->filePath(u"Campionix_copia_2024-03-05_17-40.zip"_s);
         QCOMPARE(env->messages.size(), 1);
         QCOMPARE(env->messages[0].kind, MsgKind::Warning);
-        QVERIFY2(env->messages[0].text.startsWith(u"Attenzione: la copia di sicurezza non è stata creata.\r\n\r\n"_s + zip +
-                                                  u": "_s),
+        QVERIFY2(env->messages[0].text.startsWith(
+                     u"Attenzione: la copia di sicurezza non è stata creata.\r\n\r\n"_s + zip + u": "_s),
                  qPrintable(env->messages[0].text));
         QVERIFY(filesOf(copies->path()).isEmpty());
     }
@@ -303,7 +307,8 @@ class TestBackupWindow : public QObject {
         put(other.filePath(u"Clienti.pro"_s), clientCards(7));
         put(other.filePath(u"Parametri_Chimici.pro"_s), QByteArray(TSchedaModello::Size, 'M'));
         QByteArray reports;
-        for (int i = 0; i < 60; ++i) reports += noise(TSchedaRapporto::Size);
+        for (int i = 0; i < 60; ++i)
+            reports += noise(TSchedaRapporto::Size);
         put(other.filePath(u"2024.rap"_s), reports);
         const QString zip = copies->filePath(u"altra.zip"_s);
         QVERIFY(Backup::create(other.path(), zip).ok());
@@ -320,11 +325,13 @@ class TestBackupWindow : public QObject {
             QCOMPARE(shown.size(), 2);
             const QString text = shown[1].text;
             QCOMPARE(shown[1].kind, MsgKind::Warning);
-            QVERIFY2(text.startsWith(u"Attenzione: il ripristino si è interrotto sul file 2024.rap.\r\n\r\n"_s +
-                                     env->path(u"2024.rap"_s) + u": "_s),
-                     qPrintable(text));
-            QVERIFY2(text.endsWith(u"\r\n\r\nI dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
-                                   safety),
+            QVERIFY2(
+                text.startsWith(u"Attenzione: il ripristino si è interrotto sul file 2024.rap.\r\n\r\n"_s +
+                                env->path(u"2024.rap"_s) + u": "_s),
+                qPrintable(text));
+            QVERIFY2(text.endsWith(
+                         u"\r\n\r\nI dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
+                         safety),
                      qPrintable(text));
             // The first two were replaced, the third and the rest are as they were.
             QCOMPARE(readAll(env->path(u"Clienti.pro"_s)), clientCards(7));

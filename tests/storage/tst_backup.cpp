@@ -48,7 +48,8 @@ QByteArray cards(int count, int size, char seed) {
 
 QByteArray noise(int size) {
     QByteArray b(size, Qt::Uninitialized);
-    for (char& c : b) c = char(QRandomGenerator::global()->bounded(256));
+    for (char& c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
     return b;
 }
 
@@ -59,7 +60,8 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     while (it.hasNext()) {
         const QString p = it.next();
         QFile f(p);
-        out.insert(QDir(folder).relativeFilePath(p), f.open(QIODevice::ReadOnly) ? f.readAll() : "<unreadable>");
+        out.insert(QDir(folder).relativeFilePath(p),
+                   f.open(QIODevice::ReadOnly) ? f.readAll() : "<unreadable>");
     }
     return out;
 }
@@ -75,7 +77,8 @@ QMap<QString, QByteArray> unzip(const QString& zip) {
             QByteArray data;
             char buf[65536];
             la_ssize_t n;
-            while ((n = archive_read_data(a, buf, sizeof buf)) > 0) data.append(buf, n);
+            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+                data.append(buf, n);
             out.insert(QString::fromUtf8(archive_entry_pathname(e)), data);
         }
     }
@@ -85,7 +88,8 @@ QMap<QString, QByteArray> unzip(const QString& zip) {
 
 // One entry of a crafted zip.
 struct Item {
-    Item(const QByteArray& n = {}, const QByteArray& d = {}, int t = AE_IFREG, const QByteArray& l = {}, qint64 z = 0)
+    Item(const QByteArray& n = {}, const QByteArray& d = {}, int t = AE_IFREG, const QByteArray& l = {},
+         qint64 z = 0)
         : name(n), data(d), type(t), link(l), zeros(z) {}
     QByteArray name;
     QByteArray data;
@@ -110,7 +114,8 @@ void writeZip(const QString& path, const QList<Item>& items, bool store = false)
         if (it.zeros) {
             const QByteArray block(1 << 20, '\0');
             for (qint64 done = 0; done < it.zeros; done += block.size())
-                archive_write_data(a, block.constData(), size_t(std::min<qint64>(block.size(), it.zeros - done)));
+                archive_write_data(a, block.constData(),
+                                   size_t(std::min<qint64>(block.size(), it.zeros - done)));
         } else if (!it.data.isEmpty()) {
             archive_write_data(a, it.data.constData(), size_t(it.data.size()));
         }
@@ -127,7 +132,8 @@ QByteArray readAll(const QString& path) {
 
 // Little-endian 32-bit field of a zip header.
 void setU32(QByteArray& b, qsizetype at, quint32 v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
 // A folder holding every kind of data file and some files a copy never takes.
@@ -144,7 +150,8 @@ void fillProgramFolder(const QString& f) {
     put(f + u"/Rapporti_PDF/2024/Rapporto 12-2024.pdf"_s, "%PDF-1.4 " + QByteArray(4000, 'p'));
     put(f + u"/Rapporti_PDF/2024/Registro.csv"_s, "file;sha256\r\n");
     // Never in a copy.
-    put(f + u"/Campionix"_s, "\x7f" "ELF program");
+    put(f + u"/Campionix"_s, "\x7f"
+                             "ELF program");
     put(f + u"/Guida.pdf"_s, "%PDF guide");
     put(f + u"/appunti.txt"_s, "notes");
     put(f + u"/Clienti.xls"_s, "export");
@@ -153,11 +160,17 @@ void fillProgramFolder(const QString& f) {
     QFile::link(u"/etc/hostname"_s, f + u"/Documenti_Allegati/collegamento.txt"_s);
 }
 
-const QStringList kDataNames = {
-    u"Clienti.pro"_s, u"Parametri_Chimici.pro"_s, u"2023.rap"_s, u"2024.rap"_s, u"Campionix.ini"_s,
-    u"unins000.dll"_s, u"Logo.bmp"_s, u"Documenti_Allegati/Città d'Àosta – foto.jpg"_s,
-    u"Documenti_Allegati/Relazione è più.pdf"_s, u"Rapporti_PDF/2024/Rapporto 12-2024.pdf"_s,
-    u"Rapporti_PDF/2024/Registro.csv"_s};
+const QStringList kDataNames = {u"Clienti.pro"_s,
+                                u"Parametri_Chimici.pro"_s,
+                                u"2023.rap"_s,
+                                u"2024.rap"_s,
+                                u"Campionix.ini"_s,
+                                u"unins000.dll"_s,
+                                u"Logo.bmp"_s,
+                                u"Documenti_Allegati/Città d'Àosta – foto.jpg"_s,
+                                u"Documenti_Allegati/Relazione è più.pdf"_s,
+                                u"Rapporti_PDF/2024/Rapporto 12-2024.pdf"_s,
+                                u"Rapporti_PDF/2024/Registro.csv"_s};
 
 // Fails the writes of this process beyond `bytes` per file (EFBIG), as a full disk would.
 class FileSizeLimit {
@@ -172,7 +185,7 @@ class FileSizeLimit {
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
 
   private:
-    rlimit m_old {};
+    rlimit m_old{};
 };
 
 } // namespace
@@ -246,7 +259,8 @@ class TestBackup : public QObject {
         QStringList sorted = kDataNames;
         sorted.sort();
         QCOMPARE(inZip.keys(), sorted);
-        for (const QString& n : kDataNames) QCOMPARE(inZip.value(n), readAll(program.filePath(n)));
+        for (const QString& n : kDataNames)
+            QCOMPARE(inZip.value(n), readAll(program.filePath(n)));
 
         const Backup::Check check = Backup::verify(zip, restored.path());
         QVERIFY(check.ok());
@@ -260,7 +274,8 @@ class TestBackup : public QObject {
         QVERIFY2(back.ok(), qPrintable(back.error));
         QCOMPARE(back.files, kDataNames.size());
         QMap<QString, QByteArray> expected;
-        for (const QString& n : kDataNames) expected.insert(n, readAll(program.filePath(n)));
+        for (const QString& n : kDataNames)
+            expected.insert(n, readAll(program.filePath(n)));
         QCOMPARE(snapshot(restored.path()), expected);
         QCOMPARE(QFileInfo(restored.filePath(u"2023.rap"_s)).lastModified().toSecsSinceEpoch(),
                  QFileInfo(program.filePath(u"2023.rap"_s)).lastModified().toSecsSinceEpoch());
@@ -284,35 +299,38 @@ class TestBackup : public QObject {
         const QByteArray ok = cards(1, TSchedaCliente::Size, 'a');
         const Item good{"Clienti.pro", ok};
         using R = Backup::Refusal;
-        QTest::newRow("parent") << QList<Item>{good, {"../x", "evil"}} << QString() << int(R::ForeignName) << u"../x"_s;
+        QTest::newRow("parent") << QList<Item>{good, {"../x", "evil"}} << QString() << int(R::ForeignName)
+                                << u"../x"_s;
         QTest::newRow("absolute") << QList<Item>{good, {"/etc/x", "evil"}} << QString() << int(R::ForeignName)
                                   << u"/etc/x"_s;
         QTest::newRow("climbs out of attachments")
             << QList<Item>{good, {"Documenti_Allegati/../../x", "evil"}} << QString() << int(R::ForeignName)
             << u"Documenti_Allegati/../../x"_s;
-        QTest::newRow("symlink") << QList<Item>{good, {"Documenti_Allegati/pass", {}, AE_IFLNK, "/etc/passwd"}}
+        QTest::newRow("symlink") << QList<Item>{good,
+                                                {"Documenti_Allegati/pass", {}, AE_IFLNK, "/etc/passwd"}}
                                  << QString() << int(R::NotAFile) << u"Documenti_Allegati/pass"_s;
         QTest::newRow("folder named like an archive")
             << QList<Item>{{"Clienti.pro/", {}, AE_IFDIR}, {"2021.rap", cards(1, TSchedaRapporto::Size, 'r')}}
             << QString() << int(R::NotAFile) << u"Clienti.pro/"_s;
-        QTest::newRow("twice") << QList<Item>{good, good} << QString() << int(R::Duplicate) << u"Clienti.pro"_s;
+        QTest::newRow("twice") << QList<Item>{good, good} << QString() << int(R::Duplicate)
+                               << u"Clienti.pro"_s;
         QTest::newRow("crc") << QList<Item>{{"Campionix.ini", "[Laboratorio]\r\nNome=ORIGINALE\r\n"}}
                              << u"ORIGINALE:ORIGINALF"_s << int(R::BadCrc) << u"Campionix.ini"_s;
         QTest::newRow("size lie") << QList<Item>{{"Campionix.ini", "[Laboratorio]\r\nNome=ORIGINALE\r\n"}}
                                   << u"size"_s << int(R::SizeMismatch) << u"Campionix.ini"_s;
         QTest::newRow("2 GB of zeros in a few MB")
-            << QList<Item>{good, {"Documenti_Allegati/zeri.bin", {}, AE_IFREG, {}, qint64(2) << 30}} << QString()
-            << int(R::TooLarge) << QString();
-        QTest::newRow("archive of a wrong size")
-            << QList<Item>{{"Clienti.pro", ok + "x"}} << QString() << int(R::WrongRecordSize) << u"Clienti.pro"_s;
+            << QList<Item>{good, {"Documenti_Allegati/zeri.bin", {}, AE_IFREG, {}, qint64(2) << 30}}
+            << QString() << int(R::TooLarge) << QString();
+        QTest::newRow("archive of a wrong size") << QList<Item>{{"Clienti.pro", ok + "x"}} << QString()
+                                                 << int(R::WrongRecordSize) << u"Clienti.pro"_s;
         QTest::newRow("report archive of a wrong size")
             << QList<Item>{good, {"2024.rap", cards(2, TSchedaCliente::Size, 'r')}} << QString()
             << int(R::WrongRecordSize) << u"2024.rap"_s;
         QTest::newRow("truncated") << QList<Item>{good, {"Documenti_Allegati/a.bin", noise(20000)}}
                                    << u"truncate"_s << int(R::Unreadable) << QString();
         QTest::newRow("not a zip") << QList<Item>{good} << u"garbage"_s << int(R::Unreadable) << QString();
-        QTest::newRow("folders only") << QList<Item>{{"Documenti_Allegati/", {}, AE_IFDIR}} << QString()
-                                      << int(R::Empty) << QString();
+        QTest::newRow("folders only")
+            << QList<Item>{{"Documenti_Allegati/", {}, AE_IFDIR}} << QString() << int(R::Empty) << QString();
     }
     // Refused before anything is written, with the reason and the entry named.
     void crafted() {
@@ -326,7 +344,8 @@ class TestBackup : public QObject {
         writeZip(zip, items, patch == u"size"_s || patch.contains(u':'));
         QByteArray bytes = readAll(zip);
         if (patch.contains(u':')) {
-            const QByteArray from = patch.section(u':', 0, 0).toLatin1(), to = patch.section(u':', 1).toLatin1();
+            const QByteArray from = patch.section(u':', 0, 0).toLatin1(),
+                             to = patch.section(u':', 1).toLatin1();
             QVERIFY(bytes.contains(from));
             bytes.replace(from, to);
         } else if (patch == u"size"_s) {
@@ -364,7 +383,8 @@ class TestBackup : public QObject {
             return c;
         };
         QByteArray start;
-        for (int i = 0; i < 5; ++i) start += card(i);
+        for (int i = 0; i < 5; ++i)
+            start += card(i);
         put(program.filePath(u"Clienti.pro"_s), start);
         const QByteArray path = QFile::encodeName(program.filePath(u"Clienti.pro"_s));
 
@@ -400,7 +420,8 @@ class TestBackup : public QObject {
             const QByteArray copied = unzip(zip).value(u"Clienti.pro"_s);
             QCOMPARE(copied.size() % size, 0);
             for (int i = 0; i < copied.size() / size; ++i)
-                QVERIFY2(copied.mid(qsizetype(i) * size, size) == card(i), qPrintable(u"card %1 of copy %2"_s.arg(i).arg(round)));
+                QVERIFY2(copied.mid(qsizetype(i) * size, size) == card(i),
+                         qPrintable(u"card %1 of copy %2"_s.arg(i).arg(round)));
             largest = std::max<qint64>(largest, copied.size() / size);
             ++copiesTaken;
             QTest::qWait(5);
@@ -439,7 +460,8 @@ class TestBackup : public QObject {
         // Cancelled while writing, then while reading back.
         for (int stopAt : {1, 12}) {
             calls = 0;
-            const Backup::Result r = Backup::create(program.path(), zip, [&](qint64, qint64) { return ++calls < stopAt; });
+            const Backup::Result r =
+                Backup::create(program.path(), zip, [&](qint64, qint64) { return ++calls < stopAt; });
             QCOMPARE(int(r.outcome), int(Backup::Outcome::Cancelled));
             QVERIFY(QDir(copies.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         }
