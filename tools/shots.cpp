@@ -3,6 +3,7 @@
 // Main windows are taken at 1366x768, secondary windows at their own size; with "screen"
 // (on a 1366x768 X screen, as under xvfb-run) every picture is the whole screen.
 #include "app/frmavvio.h"
+#include "app/frmbackup.h"
 #include "app/frmpassword.h"
 #include "app/helptexts.h"
 #include "app/helpwindows.h"
@@ -11,6 +12,11 @@
 #include "output/frmallegacartella.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmrapporti.h"
+#include "storage/backup.h"
+#include "storage/inifile.h"
+#include "storage/records.h"
+#include "ui/messages.h"
+#include "ui/services.h"
 #include "ui/appcontext.h"
 #include "ui/widgets.h"
 
@@ -22,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -214,5 +221,46 @@ int main(int argc, char** argv) {
     TfrmSplash credits(&menu);
     credits.show();
     save(&credits, u"crediti"_s);
+
+    // The backup window, the restore table of a copy and the progress window.
+    auto cards = [](int count, int size) {
+        QByteArray b;
+        for (int i = 0; i < count; ++i) b += QByteArray(size - 40, ' ') + QByteArray(40, char('a' + i % 26));
+        return b;
+    };
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    };
+    write(app().path(u"Clienti.pro"_s), cards(212, TSchedaCliente::Size));
+    write(app().path(u"Parametri_Chimici.pro"_s), cards(18, TSchedaModello::Size));
+    write(app().path(u"2025.rap"_s), cards(640, TSchedaRapporto::Size));
+    write(app().path(u"2026.rap"_s), cards(25, TSchedaRapporto::Size));
+    write(app().path(u"Documenti_Allegati/carta identità Bianchi.pdf"_s), QByteArray(84000, 'p'));
+    write(app().path(u"Documenti_Allegati/preventivo 2026-118.pdf"_s), QByteArray(41000, 'q'));
+    iniWrite(app().path(u"Campionix.ini"_s), u"Laboratorio"_s, u"Nome"_s, u"LABORATORIO ANALISI EMILIA S.R.L."_s);
+    QTemporaryDir copies;
+    const QString zip = QDir(copies.path()).filePath(u"Campionix_copia_2026-03-09_18-05.zip"_s);
+    Backup::create(folder.path(), zip);
+    write(app().path(u"2026.rap"_s), cards(31, TSchedaRapporto::Size));
+    iniWrite(app().path(u"Campionix.ini"_s), u"Copia di sicurezza"_s, u"Cartella"_s,
+             u"/media/laboratorio/CHIAVETTA/Copie Campionix"_s);
+    // Opened from the main menu, where no card is open.
+    for (QWidget* w : std::initializer_list<QWidget*>{&login, &change, &clients, &models, &chooser, &reports}) w->hide();
+    mainWindow(&menu, u"menu"_s);
+    TfrmBackup backup(&menu);
+    backup.show();
+    save(&backup, u"backup"_s);
+    FileChooser::setHook([&zip](const QString&, const QString&) { return zip; });
+    Messages::setHook([](const ShownMessage&) { return false; });
+    backup.show();
+    backup.btnRipristinaClick();
+    save(&backup, u"backup_ripristino"_s);
+    std::unique_ptr<QProgressDialog> progress(backup.progressWindow(u"Copia automatica dei dati attuali in corso..."_s, true));
+    backup.show();
+    progress->setValue(420);
+    progress->show();
+    save(progress.get(), u"backup_progresso"_s);
     return 0;
 }

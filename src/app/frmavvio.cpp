@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/frmbackup.h"
 #include "app/helptexts.h"
 #include "app/helpwindows.h"
 #include "app/windows.h"
@@ -54,6 +55,7 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
     centre->addWidget(panel, 0, 0, Qt::AlignCenter);
 
     imgInfo = picture(panel, QStringLiteral("imgInfo"), QStringLiteral("icon_info"), QSize(40, 40));
+    imgBackup = picture(panel, QStringLiteral("imgBackup"), QStringLiteral("icon_backup"), QSize(40, 40));
     imgIcona = new Picture(QStringLiteral("app_icon"), QSize(64, 64), panel);
     imgIcona->setObjectName(QStringLiteral("imgIcona"));
     imgTitolo = new Picture(QStringLiteral("menu_title"), QSize(520, 80), panel);
@@ -68,6 +70,8 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
 
     auto* top = new QHBoxLayout;
     top->addWidget(imgInfo, 0, Qt::AlignTop);
+    top->addSpacing(10);
+    top->addWidget(imgBackup, 0, Qt::AlignTop);
     top->addStretch();
     auto* heading = new QVBoxLayout;
     heading->setSpacing(2);
@@ -76,6 +80,8 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
     heading->addWidget(imgSottotitolo, 0, Qt::AlignHCenter);
     top->addLayout(heading);
     top->addStretch();
+    // The heading stays centred: the right side balances the two icons on the left.
+    top->addSpacing(50);
     top->addWidget(imgGuida, 0, Qt::AlignTop);
     layout->addLayout(top);
     layout->addSpacing(26);
@@ -126,6 +132,8 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
     };
     for (const auto& [p, name] : names)
         CommandKeys::setUp(p, name, {});
+    CommandKeys::setUp(imgBackup, QStringLiteral("Copia di sicurezza"),
+                       QStringLiteral("Crea o ripristina una copia di sicurezza dei dati."));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(imgCopyright, 0, Qt::AlignBottom);
     bottom->addStretch();
@@ -146,6 +154,7 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
     connect(imgInfo, &PictureButton::clicked, this, [this] { openInfo(this); });
     connect(imgGuida, &PictureButton::clicked, this, [this] { showHelp(this, HelpTexts::overviewTitle()); });
     connect(imgCopyright, &PictureButton::clicked, this, [this] { openCredits(this); });
+    connect(imgBackup, &PictureButton::clicked, this, [this] { openBackup(this); });
 
     connect(imgSito, &PictureButton::clicked, this, [] { TMisc::Open(webSite()); });
     connect(imgEsci, &PictureButton::clicked, this, [] { app().quit(); });

@@ -14,6 +14,7 @@ public:
     explicit TfrmAvvio(QWidget* parent = nullptr);
 
     PictureButton* imgInfo;
+    PictureButton* imgBackup;
     Picture* imgIcona;
     Picture* imgTitolo;
     Picture* imgSottotitolo;

@@ -118,6 +118,16 @@ TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
     }
 }
 
+void TArchivioSchede::reopen() {
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) fail("open");
+    ::close(m_fd);
+    m_fd = fd;
+}
+
 TArchivioSchede::~TArchivioSchede() {
     if (m_fd < 0) return;
     forgetLocks(m_fd);
@@ -245,9 +255,21 @@ void TArchivioSchede::writeNext(const char* record) {
     };
     if (m_append) {
         // Count and write under one lock: another copy's new card is never overwritten.
-        FileLock lock(m_fd);
-        m_position = count();
-        write();
+        // A restore replaces the archive under the same lock; an append that waited
+        // for it goes to the new file, not to the replaced one.
+        for (;;) {
+            {
+                FileLock lock(m_fd);
+                struct stat open {}, named {};
+                if (::fstat(m_fd, &open) != 0 || ::stat(QFile::encodeName(m_path).constData(), &named) != 0 ||
+                    (open.st_dev == named.st_dev && open.st_ino == named.st_ino)) {
+                    m_position = count();
+                    write();
+                    break;
+                }
+            }
+            reopen();
+        }
     } else {
         if (m_position > count()) {
             errno = EINVAL;

@@ -72,6 +72,8 @@ public:
 
 private:
     [[noreturn]] void fail(const char* step) const;
+    // Opens the file that now has the archive's name (after a restore replaced it).
+    void reopen();
 
     QString m_path;
     int m_recordSize;

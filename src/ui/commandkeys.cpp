@@ -19,7 +19,7 @@ struct CommandKey {
 // Card commands, then the main menu. Navigation uses Alt with the paging keys,
 // which no box of the program takes (a text box keeps Home and End, Ctrl+Home
 // and Ctrl+End; a list keeps PgUp and PgDown).
-const std::array<CommandKey, 27> kKeys = {{
+const std::array<CommandKey, 30> kKeys = {{
     {u"cmdNuovo", Qt::CTRL | Qt::Key_N},
     {u"cmdDuplica", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
     {u"cmdFile", Qt::CTRL | Qt::SHIFT | Qt::Key_F},
@@ -47,6 +47,9 @@ const std::array<CommandKey, 27> kKeys = {{
     {u"imgCopyright", Qt::ALT | Qt::Key_K},
     {u"imgSito", Qt::ALT | Qt::Key_W},
     {u"imgEsci", Qt::CTRL | Qt::Key_Q},
+    {u"imgBackup", Qt::ALT | Qt::Key_B},
+    {u"btnCrea", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
+    {u"btnRipristina", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
 }};
 
 } // namespace

@@ -25,16 +25,30 @@ std::function<QString(const QString&, const QString&)>& chooserHook() {
     static std::function<QString(const QString&, const QString&)> h;
     return h;
 }
+std::function<QString(const QString&, const QString&)>& folderHook() {
+    static std::function<QString(const QString&, const QString&)> h;
+    return h;
+}
 std::function<void(QWidget*, const QString&)>& helpHandler() {
     static std::function<void(QWidget*, const QString&)> h;
     return h;
 }
 } // namespace
 
-QString FileChooser::open(QWidget* parent, const QString& title, const QString& filter) {
+QString FileChooser::open(QWidget* parent, const QString& title, const QString& filter,
+                          const QString& startFolder) {
     if (chooserHook()) return chooserHook()(title, filter);
     QString selected = filter.section(QStringLiteral(";;"), 0, 0);
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter, &selected);
+    return QFileDialog::getOpenFileName(parent, title, startFolder, filter, &selected);
+}
+
+QString FileChooser::folder(QWidget* parent, const QString& title, const QString& startFolder) {
+    if (folderHook()) return folderHook()(title, startFolder);
+    return QFileDialog::getExistingDirectory(parent, title, startFolder);
+}
+
+void FileChooser::setFolderHook(std::function<QString(const QString&, const QString&)> hook) {
+    folderHook() = std::move(hook);
 }
 
 void FileChooser::setHook(std::function<QString(const QString&, const QString&)> hook) {

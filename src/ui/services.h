@@ -30,8 +30,14 @@ class TMisc {
 // user cancels. Tests answer through the hook (title, filter) instead of a dialog.
 class FileChooser {
   public:
-    static QString open(QWidget* parent, const QString& title, const QString& filter);
+    // `startFolder` (may be empty) is where the dialog opens.
+    static QString open(QWidget* parent, const QString& title, const QString& filter,
+                        const QString& startFolder = {});
     static void setHook(std::function<QString(const QString& title, const QString& filter)> hook);
+    // The folder dialog: the chosen folder, or an empty text when the user cancels.
+    // Tests answer through the hook (title, start folder) instead of a dialog.
+    static QString folder(QWidget* parent, const QString& title, const QString& startFolder);
+    static void setFolderHook(std::function<QString(const QString& title, const QString& startFolder)> hook);
 };
 
 // The help window on a topic, by its title ("Applicazione Rapporti di prova."). The help

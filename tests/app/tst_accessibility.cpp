@@ -85,7 +85,8 @@ class TestAccessibility : public QObject {
              {u"frmPassword"_s, u"frmAvvio"_s, u"frmCambiaPassword"_s, u"frmParametri"_s, u"frmClienti"_s,
               u"frmCodFisc"_s, u"frmPartitaIva"_s, u"frmCarta"_s, u"frmIban"_s, u"frmMenuRapporti"_s,
               u"frmRapporti"_s, u"frmNumerazione"_s, u"frmLogo"_s, u"frmTrovaClienti"_s, u"frmRicontatta"_s,
-              u"frmTrovaParametri"_s, u"frmImportaParametri"_s, u"frmNonConsegnati"_s, u"frmTrovaRapporti"_s})
+              u"frmTrovaParametri"_s, u"frmImportaParametri"_s, u"frmNonConsegnati"_s, u"frmTrovaRapporti"_s,
+              u"frmBackup"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
     }
 

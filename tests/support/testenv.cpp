@@ -29,6 +29,11 @@ TestEnv::TestEnv() {
         chooserTitles << title;
         return onChooseFile ? onChooseFile(title, filter) : QString();
     });
+    FileChooser::setFolderHook([this](const QString& title, const QString& start) {
+        chooserTitles << title;
+        folderStarts << start;
+        return onChooseFolder ? onChooseFolder(title, start) : QString();
+    });
     Printing::setDialogHook([this](QPrinter& printer) {
         printJobs << printer.docName();
         if (printToPdf.isEmpty()) return false;
@@ -43,6 +48,7 @@ TestEnv::~TestEnv() {
     setModalHook({});
     TMisc::setOpenHook({});
     FileChooser::setHook({});
+    FileChooser::setFolderHook({});
     Printing::setDialogHook({});
     app().setQuitHook({});
     app().setClock({});

@@ -44,6 +44,9 @@ public:
     // Answers the file-open dialog (title, filter); by default the user cancels (empty path).
     std::function<QString(const QString&, const QString&)> onChooseFile;
     QStringList chooserTitles; // title of every file-open dialog shown
+    // Answers the folder dialog (title, start folder); by default the user cancels.
+    std::function<QString(const QString&, const QString&)> onChooseFolder;
+    QStringList folderStarts; // start folder of every folder dialog shown
 
     // The print dialog: the document name of every print job offered; the user confirms and the
     // pages go to this PDF file when it is set, and cancels otherwise.

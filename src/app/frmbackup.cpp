@@ -1,0 +1,440 @@
+#include "app/frmbackup.h"
+
+#include "storage/backup.h"
+#include "storage/inifile.h"
+#include "ui/aids.h"
+#include "ui/appcontext.h"
+#include "ui/commandkeys.h"
+#include "ui/formats.h"
+#include "ui/look.h"
+#include "ui/messages.h"
+#include "ui/services.h"
+#include "ui/widgets.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace campionix {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSection = u"Copia di sicurezza"_s;
+const QString kKey = u"Cartella"_s;
+
+struct Command {
+    QPushButton* TfrmBackup::*member;
+    const char16_t* name;
+    const char16_t* text;
+    const char16_t* art;
+    const char16_t* sentence;
+};
+
+const Command kCommands[] = {
+    {&TfrmBackup::btnCrea, u"btnCrea", u"Crea copia…", u"cmd_salva",
+     u"Crea una copia di sicurezza di tutti i dati in una cartella a scelta."},
+    {&TfrmBackup::btnRipristina, u"btnRipristina", u"Ripristina…", u"cmd_file",
+     u"Sostituisce i dati attuali con quelli di una copia di sicurezza, dopo averla controllata."},
+    {&TfrmBackup::btnChiudi, u"btnChiudi", u"Chiudi", u"cmd_esci",
+     u"Chiude la finestra e torna al menu principale."},
+};
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// "1,2 MB": megabytes with one decimal, never shown as nothing.
+QString megabytes(qint64 bytes) {
+    const double mb = std::max(0.1, double(bytes) / (1024.0 * 1024.0));
+    return QString::number(mb, 'f', 1).replace(u'.', u',') + u" MB"_s;
+}
+
+// A file's size as the table shows it; an archive also says its cards.
+QString sizeText(const QString& name, qint64 bytes) {
+    QString text;
+    if (bytes < 1024)
+        text = QString::number(bytes) + u" byte"_s;
+    else if (bytes < 1024 * 1024)
+        text = QString::number(double(bytes) / 1024.0, 'f', 1).replace(u'.', u',') + u" KB"_s;
+    else
+        text = QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1).replace(u'.', u',') + u" MB"_s;
+    const int record = Backup::recordSizeOf(name);
+    if (record) {
+        const qint64 cards = bytes / record;
+        text += cards == 1 ? u" (1 scheda)"_s : u" (%1 schede)"_s.arg(cards);
+    }
+    return text;
+}
+
+QString dateText(const QDateTime& when) {
+    return when.isValid() ? when.toString(u"dd/MM/yyyy HH:mm"_s) : QString();
+}
+
+} // namespace
+
+QString TfrmBackup::restoreQuestion() {
+    return u"Attenzione: i dati attuali verranno sostituiti con quelli della copia.\r\n\r\nSi vuole procedere?"_s;
+}
+
+QString TfrmBackup::refusalMessage(const Backup::Check& check) {
+    using R = Backup::Refusal;
+    QString why;
+    switch (check.refusal) {
+    case R::None:
+        return {};
+    case R::Unreadable:
+        why = u"Il file è danneggiato, incompleto oppure non è una copia di sicurezza in formato zip."_s;
+        break;
+    case R::Empty:
+        why = u"La copia non contiene dati di Campionix."_s;
+        break;
+    case R::ForeignName:
+        why = u"La copia contiene un file che non fa parte dei dati di Campionix: "_s + check.file;
+        break;
+    case R::NotAFile:
+        why = u"La copia contiene un elemento che non è un file: "_s + check.file;
+        break;
+    case R::Duplicate:
+        why = u"La copia contiene due volte il file "_s + check.file + u'.';
+        break;
+    case R::SizeMismatch:
+        why = u"La dimensione del file "_s + check.file +
+              u" non corrisponde a quella dichiarata nella copia."_s;
+        break;
+    case R::TooLarge:
+        why =
+            check.detail == u"disk"_s
+                ? u"I dati della copia non entrano nello spazio libero del disco."_s
+                : u"La copia dichiara molti più dati di quanti un file della sua dimensione possa contenere."_s;
+        break;
+    case R::BadCrc:
+        why = u"Il file "_s + check.file + u" nella copia è danneggiato: il controllo CRC non corrisponde."_s;
+        break;
+    case R::WrongRecordSize:
+        why =
+            u"Il file "_s + check.file +
+            u" nella copia non è un archivio valido: la sua dimensione non corrisponde a un numero intero di schede."_s;
+        break;
+    }
+    return u"Attenzione: la copia di sicurezza scelta non può essere ripristinata; i dati attuali non sono stati toccati.\r\n\r\n"_s +
+           why;
+}
+
+TfrmBackup::TfrmBackup(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    Formats::apply();
+    setObjectName(u"frmBackup"_s);
+    setWindowTitle(u" Copia di sicurezza"_s);
+    setWindowIcon(Art::icon(u"icon_backup"_s));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* background = new GradientBackground(QColor(0x5D, 0x85, 0xA6), this);
+    background->setObjectName(u"bkgSfondo"_s);
+    outer->addWidget(background);
+    auto* column = new QVBoxLayout(background);
+    column->setContentsMargins(22, 18, 22, 14);
+    column->setSpacing(12);
+
+    auto* panel = new Panel(Qt::white, background, 12);
+    panel->setObjectName(u"panCopia"_s);
+    auto* inside = new QVBoxLayout(panel);
+    inside->setContentsMargins(20, 16, 20, 16);
+    inside->setSpacing(10);
+    column->addWidget(panel, 1);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(14);
+    imgBackup = new Picture(u"icon_backup"_s, QSize(56, 56), panel);
+    imgBackup->setObjectName(u"imgBackup"_s);
+    heading->addWidget(imgBackup, 0, Qt::AlignTop);
+    lblTitolo = new QLabel(u"Copia di sicurezza dei dati"_s, panel);
+    lblTitolo->setObjectName(u"lblTitolo"_s);
+    lblTitolo->setFont(makeFont(u"Tahoma"_s, 16, true));
+    setTextColour(lblTitolo, QColor(0x2E, 0x4A, 0x66));
+    heading->addWidget(lblTitolo, 1, Qt::AlignVCenter);
+    inside->addLayout(heading);
+
+    lblSpiegazione = new QLabel(
+        u"La copia di sicurezza raccoglie in un solo file zip tutti i dati del programma: clienti, modelli "
+        u"di "
+        "analisi, rapporti di prova di ogni anno, impostazioni, logo, password, documenti allegati e "
+        "rapporti in "
+        "PDF. Il file viene riletto e controllato prima di dare la copia per buona. Conviene crearla spesso "
+        "e "
+        "conservarla su un altro disco o su una chiavetta USB.\n\n"
+        "Il ripristino controlla per intero la copia scelta, mostra i file che verranno sostituiti e, dopo "
+        "la "
+        "conferma, salva automaticamente i dati attuali nella cartella della copia prima di sostituirli."_s,
+        panel);
+    lblSpiegazione->setObjectName(u"lblSpiegazione"_s);
+    lblSpiegazione->setWordWrap(true);
+    lblSpiegazione->setFont(makeFont(u"Tahoma"_s, 10, false));
+    inside->addWidget(lblSpiegazione);
+
+    lblCartella = new QLabel(panel);
+    lblCartella->setObjectName(u"lblCartella"_s);
+    lblCartella->setWordWrap(true);
+    lblCartella->setFont(makeFont(u"Tahoma"_s, 10, true));
+    inside->addWidget(lblCartella);
+
+    lblCopia = new QLabel(panel);
+    lblCopia->setObjectName(u"lblCopia"_s);
+    lblCopia->setWordWrap(true);
+    lblCopia->setFont(makeFont(u"Tahoma"_s, 10, true));
+    lblCopia->hide();
+    inside->addWidget(lblCopia);
+
+    grdRipristino = new QTableWidget(0, 5, panel);
+    grdRipristino->setObjectName(u"grdRipristino"_s);
+    grdRipristino->setAccessibleName(u"File che verranno sostituiti"_s);
+    grdRipristino->setHorizontalHeaderLabels({u"File"_s, u"Dimensione attuale"_s, u"Data attuale"_s,
+                                              u"Dimensione nella copia"_s, u"Data nella copia"_s});
+    grdRipristino->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdRipristino->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdRipristino->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdRipristino->verticalHeader()->hide();
+    grdRipristino->setWordWrap(false);
+    grdRipristino->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < 5; ++c)
+        grdRipristino->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    grdRipristino->setMinimumHeight(230);
+    grdRipristino->hide();
+    inside->addWidget(grdRipristino, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    for (const Command& c : kCommands) {
+        auto* b = new QPushButton(QString::fromUtf16(c.text), background);
+        b->setObjectName(QString::fromUtf16(c.name));
+        b->setIcon(Art::icon(QString::fromUtf16(c.art)));
+        b->setIconSize(QSize(22, 22));
+        b->setMinimumSize(170, 36);
+        this->*(c.member) = b;
+    }
+    buttons->addWidget(btnCrea);
+    buttons->addWidget(btnRipristina);
+    buttons->addStretch();
+    buttons->addWidget(btnChiudi);
+    column->addLayout(buttons);
+
+    panInfo =
+        makeStatusLine(background, u"Scegliere se creare una copia di sicurezza o ripristinarne una."_s, 26);
+    column->addWidget(panInfo);
+
+    m_hover = new StatusHover(this, panInfo);
+    for (const Command& c : kCommands) {
+        QPushButton* b = this->*(c.member);
+        CommandKeys::setUp(b, b->text(), QString::fromUtf16(c.sentence));
+        m_hover->add(b, QString::fromUtf16(c.sentence));
+    }
+    m_hover->install();
+    btnChiudi->setDefault(true);
+
+    connect(btnCrea, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnCreaClick(); }); });
+    connect(btnRipristina, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { btnRipristinaClick(); }); });
+    connect(btnChiudi, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(btnCrea, btnRipristina);
+    setTabOrder(btnRipristina, btnChiudi);
+    setTabOrder(btnChiudi, grdRipristino);
+
+    showFolder();
+    resize(940, 470);
+    centerOnScreen(this);
+}
+
+QString TfrmBackup::settingsPath() const {
+    return app().path(u"Campionix.ini"_s);
+}
+
+QString TfrmBackup::rememberedFolder() const {
+    try {
+        return iniRead(settingsPath(), kSection, kKey);
+    } catch (const IniError&) {
+        return {};
+    }
+}
+
+void TfrmBackup::showFolder() {
+    const QString folder = rememberedFolder();
+    lblCartella->setText(folder.isEmpty()
+                             ? u"Nessuna copia di sicurezza creata finora da questa installazione."_s
+                             : u"Cartella dell'ultima copia: "_s + native(folder));
+}
+
+QProgressDialog* TfrmBackup::progressWindow(const QString& text, bool cancellable) {
+    auto* p = new QProgressDialog(text, cancellable ? u"Annulla"_s : QString(), 0, 1000, this);
+    p->setObjectName(u"frmProgresso"_s);
+    p->setWindowTitle(u" Copia di sicurezza"_s);
+    p->setWindowModality(Qt::WindowModal);
+    p->setAutoClose(false);
+    p->setAutoReset(false);
+    p->setMinimumDuration(1000);
+    p->setMinimumWidth(460);
+    if (!cancellable) p->setCancelButton(nullptr);
+    p->setAccessibleName(text);
+    p->setValue(0);
+    return p;
+}
+
+namespace {
+// Moves the bar and keeps the window alive; false once the user cancels.
+Backup::Progress follow(QProgressDialog* p) {
+    return [p](qint64 done, qint64 total) {
+        const int value = total > 0 ? int(std::min<qint64>(1000, done * 1000 / total)) : 0;
+        if (value != p->value()) p->setValue(value);
+        QCoreApplication::processEvents();
+        return !p->wasCanceled();
+    };
+}
+} // namespace
+
+void TfrmBackup::btnCreaClick() {
+    const QString program = app().programFolder();
+    const QString folder =
+        FileChooser::folder(this, u"Scegliere la cartella della copia di sicurezza"_s, rememberedFolder());
+    if (folder.isEmpty()) return;
+    if (Backup::dataFiles(program).isEmpty()) {
+        Messages::warning(this,
+                          u"Attenzione: nella cartella del programma non ci sono ancora dati da copiare."_s);
+        return;
+    }
+    const QString zip = Backup::freePath(folder, Backup::copyFileName(app().now()));
+    std::unique_ptr<QProgressDialog> progress(
+        progressWindow(u"Creazione della copia di sicurezza in corso..."_s, true));
+    const Backup::Result r = Backup::create(program, zip, follow(progress.get()));
+    progress.reset();
+    if (r.outcome == Backup::Outcome::Cancelled) return;
+    if (!r.ok()) {
+        Messages::warning(this, u"Attenzione: la copia di sicurezza non è stata creata.\r\n\r\n"_s + r.error);
+        return;
+    }
+    // The folder is remembered for the next time; a settings file that cannot be
+    // written does not spoil a good copy.
+    try {
+        iniWrite(settingsPath(), kSection, kKey, native(QFileInfo(folder).absoluteFilePath()));
+    } catch (const IniError&) {
+    }
+    showFolder();
+    Messages::info(this, u"La copia di sicurezza è stata creata: %1 file, %2.\r\n\r\n%3"_s.arg(r.files).arg(
+                             megabytes(r.bytes), native(zip)));
+}
+
+void TfrmBackup::showTable(const QString& zip, const Backup::Check& check) {
+    const QDir program(app().programFolder());
+    grdRipristino->setRowCount(int(check.entries.size()));
+    for (int row = 0; row < check.entries.size(); ++row) {
+        const Backup::CopyEntry& e = check.entries[row];
+        const QFileInfo now(program.filePath(e.name));
+        const QStringList cells = {e.name, now.exists() ? sizeText(e.name, now.size()) : u"(assente)"_s,
+                                   now.exists() ? dateText(now.lastModified()) : QString(),
+                                   sizeText(e.name, e.size), dateText(e.modified)};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c != 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grdRipristino->setItem(row, c, item);
+        }
+    }
+    lblCopia->setText(u"La copia %1 è integra e contiene %2 file. Verranno sostituiti questi file:"_s
+                          .arg(QFileInfo(zip).fileName())
+                          .arg(check.entries.size()));
+    lblCopia->show();
+    grdRipristino->show();
+    if (height() < 640) resize(width(), 640);
+    centerOnScreen(this);
+}
+
+void TfrmBackup::btnRipristinaClick() {
+    const QString program = app().programFolder();
+    const QString zip = FileChooser::open(this, u"Scegliere la copia di sicurezza da ripristinare"_s,
+                                          u"Copia di sicurezza di Campionix (*.zip)"_s, rememberedFolder());
+    if (zip.isEmpty()) return;
+    lblCopia->hide();
+    grdRipristino->hide();
+
+    Backup::Check check;
+    {
+        std::unique_ptr<QProgressDialog> progress(
+            progressWindow(u"Controllo della copia di sicurezza in corso..."_s, true));
+        check = Backup::verify(zip, program, follow(progress.get()));
+        if (progress->wasCanceled()) return;
+    }
+    if (!check.ok()) {
+        Messages::warning(this, refusalMessage(check));
+        return;
+    }
+    showTable(zip, check);
+    if (!Messages::confirm(this, restoreQuestion())) return;
+
+    // What is there now, first into a copy of its own beside the chosen one.
+    const QStringList before = Backup::dataFiles(program);
+    QString safety;
+    if (!before.isEmpty()) {
+        safety = Backup::freePath(QFileInfo(zip).absolutePath(), Backup::preRestoreFileName(app().now()));
+        std::unique_ptr<QProgressDialog> progress(
+            progressWindow(u"Copia automatica dei dati attuali in corso..."_s, true));
+        const Backup::Result saved = Backup::create(program, safety, follow(progress.get()));
+        progress.reset();
+        if (saved.outcome == Backup::Outcome::Cancelled) return;
+        if (!saved.ok()) {
+            Messages::warning(
+                this,
+                u"Attenzione: non è stato possibile creare la copia automatica dei dati attuali, "
+                "quindi il ripristino non è stato eseguito e i dati sono rimasti come erano.\r\n\r\n"_s +
+                    saved.error);
+            return;
+        }
+    }
+
+    Backup::Result r;
+    {
+        std::unique_ptr<QProgressDialog> progress(
+            progressWindow(u"Ripristino dei dati in corso..."_s, false));
+        r = Backup::restore(zip, program, follow(progress.get()));
+    }
+    lblCopia->hide();
+    grdRipristino->hide();
+    showFolder();
+    const QString kept =
+        safety.isEmpty()
+            ? QString()
+            : u"\r\n\r\nI dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
+                  native(safety);
+    if (!r.ok()) {
+        Messages::warning(
+            this, u"Attenzione: il ripristino si è interrotto sul file %1.\r\n\r\n%2"_s.arg(r.file, r.error) +
+                      kept);
+        return;
+    }
+    QStringList absent;
+    QStringList inCopy;
+    for (const Backup::CopyEntry& e : std::as_const(check.entries))
+        inCopy << e.name;
+    for (const QString& name : before)
+        if (!inCopy.contains(name)) absent << name;
+    QString text = u"Il ripristino è stato completato: %1 file ripristinati."_s.arg(r.files) + kept;
+    if (!absent.isEmpty())
+        text += u"\r\n\r\nQuesti file non sono nella copia e sono rimasti come erano:\r\n"_s +
+                absent.join(u"\r\n"_s);
+    Messages::info(this, text);
+}
+
+void openBackup(QWidget* owner) {
+    std::unique_ptr<TfrmBackup> w(new TfrmBackup(owner));
+    runModal(w.get());
+}
+
+} // namespace campionix

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QProgressDialog;
+class QPushButton;
+class QTableWidget;
+
+namespace campionix {
+
+class Picture;
+class StatusHover;
+
+namespace Backup {
+struct Check;
+}
+
+// The backup window: a verified copy of every data file into one zip, and the
+// restore of such a copy (checked whole, shown, confirmed, the current data
+// saved automatically first). Opened from the main menu only, where no card is open.
+class TfrmBackup : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TfrmBackup(QWidget* owner = nullptr);
+
+    Picture* imgBackup;
+    QLabel* lblTitolo;
+    QLabel* lblSpiegazione;
+    QLabel* lblCartella;
+    QPushButton* btnCrea;
+    QPushButton* btnRipristina;
+    QPushButton* btnChiudi;
+    QLabel* lblCopia;
+    QTableWidget* grdRipristino;
+    QLabel* panInfo;
+
+    void btnCreaClick();
+    void btnRipristinaClick();
+
+    // Texts the window shows (also for the guide and the tests).
+    static QString restoreQuestion();
+    static QString refusalMessage(const Backup::Check& check);
+    // The progress window of an operation (shown after a second; Annulla when `cancellable`).
+    QProgressDialog* progressWindow(const QString& text, bool cancellable);
+
+  private:
+    QString settingsPath() const;
+    QString rememberedFolder() const;
+    void showFolder();
+    void showTable(const QString& zip, const Backup::Check& check);
+
+    StatusHover* m_hover = nullptr;
+};
+
+// Opens a fresh backup window owned by `owner`, modally.
+void openBackup(QWidget* owner);
+
+} // namespace campionix

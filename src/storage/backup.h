@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace campionix::Backup {
+
+// ---- Which files a copy holds ----
+
+// True for the name (relative to the program folder, '/' between folders) of a
+// data file: the archives, the settings file, the password store, the logo,
+// a bare file name inside Documenti_Allegati, or inside Rapporti_PDF or one of
+// its year folders. Never the program, the guide or anything else.
+bool isDataName(const QString& name);
+// The record size of an archive name ("Clienti.pro", "2021.rap"), 0 for other files.
+int recordSizeOf(const QString& name);
+// The data files present in `folder`, relative names, in the order a copy holds them.
+QStringList dataFiles(const QString& folder);
+
+// "Campionix_copia_2024-03-05_17-40.zip" and "Campionix_prima_del_ripristino_….zip".
+QString copyFileName(const QDateTime& when);
+QString preRestoreFileName(const QDateTime& when);
+// `folder/name`, or with "_2", "_3"… before ".zip" when that name is taken:
+// a copy never overwrites an older one.
+QString freePath(const QString& folder, const QString& name);
+
+// ---- Operations ----
+
+// Called as the work goes on: bytes done and bytes to do; false cancels.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+enum class Outcome { Done, Cancelled, Failed };
+
+struct Result {
+    Outcome outcome = Outcome::Failed;
+    QString error;    // the cause of a failure
+    QString file;     // the data file it happened on, when one
+    int files = 0;    // files copied or restored
+    qint64 bytes = 0; // size of the copy written (create)
+    bool ok() const { return outcome == Outcome::Done; }
+};
+
+// Writes the data files of `folder` into the zip `zipPath` (deflate), through a
+// synced temporary file and a rename, then reads the zip back and checks every
+// entry's CRC and size. The size of each archive is taken under the shared
+// form of the append lock, so a card appended meanwhile by another copy of the
+// program is in the copy whole or not at all. On failure or cancel no file is left.
+Result create(const QString& folder, const QString& zipPath, const Progress& progress = {});
+
+// Why a zip cannot be restored.
+enum class Refusal {
+    None,
+    Unreadable,      // not a zip, truncated or damaged
+    Empty,           // no data file in it
+    ForeignName,     // a name that is not a data file (absolute, "..", other files)
+    NotAFile,        // a link, a device, a folder where a file belongs
+    Duplicate,       // the same name twice
+    SizeMismatch,    // declared and real size differ
+    TooLarge,        // more than the copy's size allows, or than the disk holds
+    BadCrc,          // the data do not match their CRC
+    WrongRecordSize, // an archive that is not a whole number of cards
+};
+
+struct CopyEntry {
+    QString name;
+    qint64 size = 0;
+    QDateTime modified;
+};
+
+struct Check {
+    Refusal refusal = Refusal::Unreadable;
+    QString file;   // the entry concerned, when one
+    QString detail; // the reader's own words, when it gave any
+    QList<CopyEntry> entries;
+    bool ok() const { return refusal == Refusal::None; }
+};
+
+// The limits of a restore: the data may not exceed 20 times the zip's size
+// (record archives, being mostly blank cards, are bounded by `maxTotal` and the
+// free space only), nor `maxTotal`, nor the free space of `targetFolder`.
+struct Limits {
+    qint64 ratio = 20;
+    qint64 floor = qint64(64) << 20; // below this no ratio is looked at
+    qint64 maxTotal = qint64(20) << 30;
+};
+
+// Reads the whole zip and checks it as a restore would use it; writes nothing.
+// `targetFolder` (may be empty) is where it would be restored, for the free space.
+Check verify(const QString& zipPath, const QString& targetFolder = {}, const Progress& progress = {},
+             const Limits& limits = {});
+
+// Replaces each data file of `folder` with the one in the zip (verified
+// beforehand), with a durable replacement each, under the append lock of each
+// archive it replaces. Files absent from the zip are left alone. Stops at the
+// first failure, naming the file.
+Result restore(const QString& zipPath, const QString& folder, const Progress& progress = {});
+
+} // namespace campionix::Backup

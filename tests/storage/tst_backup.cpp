@@ -1,0 +1,488 @@
+// Backup copies of the program folder: what goes in, the read-back check,
+// crafted zips refused before anything is written, a writer of another
+// process, cancel and a failing disk.
+#include "storage/archivio.h"
+#include "storage/backup.h"
+#include "storage/records.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace campionix;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray cards(int count, int size, char seed) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        QByteArray card(size, '\0');
+        const QByteArray text = "Scheda " + QByteArray::number(i) + " " + QByteArray(20, char(seed + i % 20));
+        card.replace(0, text.size(), text);
+        out += card;
+    }
+    return out;
+}
+
+QByteArray noise(int size) {
+    QByteArray b(size, Qt::Uninitialized);
+    for (char& c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+// Every file under `folder`, with its bytes.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        QFile f(p);
+        out.insert(QDir(folder).relativeFilePath(p),
+                   f.open(QIODevice::ReadOnly) ? f.readAll() : "<unreadable>");
+    }
+    return out;
+}
+
+// The entries of a zip, read with libarchive as any other program would.
+QMap<QString, QByteArray> unzip(const QString& zip) {
+    QMap<QString, QByteArray> out;
+    archive* a = archive_read_new();
+    archive_read_support_format_zip_seekable(a);
+    if (archive_read_open_filename(a, QFile::encodeName(zip).constData(), 65536) == ARCHIVE_OK) {
+        archive_entry* e;
+        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+            QByteArray data;
+            char buf[65536];
+            la_ssize_t n;
+            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+                data.append(buf, n);
+            out.insert(QString::fromUtf8(archive_entry_pathname(e)), data);
+        }
+    }
+    archive_read_free(a);
+    return out;
+}
+
+// One entry of a crafted zip.
+struct Item {
+    Item(const QByteArray& n = {}, const QByteArray& d = {}, int t = AE_IFREG, const QByteArray& l = {},
+         qint64 z = 0)
+        : name(n), data(d), type(t), link(l), zeros(z) {}
+    QByteArray name;
+    QByteArray data;
+    int type;
+    QByteArray link; // target of a link entry
+    qint64 zeros;    // data made of this many zero bytes instead
+};
+
+void writeZip(const QString& path, const QList<Item>& items, bool store = false) {
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_options(a, store ? "zip:compression=store" : "zip:compression-level=1");
+    QVERIFY(archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK);
+    for (const Item& it : items) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, it.name.constData());
+        archive_entry_set_filetype(e, unsigned(it.type));
+        archive_entry_set_perm(e, 0644);
+        if (it.type == AE_IFLNK) archive_entry_set_symlink(e, it.link.constData());
+        archive_entry_set_size(e, it.type == AE_IFREG ? (it.zeros ? it.zeros : it.data.size()) : 0);
+        QVERIFY(archive_write_header(a, e) == ARCHIVE_OK);
+        if (it.zeros) {
+            const QByteArray block(1 << 20, '\0');
+            for (qint64 done = 0; done < it.zeros; done += block.size())
+                archive_write_data(a, block.constData(),
+                                   size_t(std::min<qint64>(block.size(), it.zeros - done)));
+        } else if (!it.data.isEmpty()) {
+            archive_write_data(a, it.data.constData(), size_t(it.data.size()));
+        }
+        archive_entry_free(e);
+    }
+    QVERIFY(archive_write_close(a) == ARCHIVE_OK);
+    archive_write_free(a);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Little-endian 32-bit field of a zip header.
+void setU32(QByteArray& b, qsizetype at, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A folder holding every kind of data file and some files a copy never takes.
+void fillProgramFolder(const QString& f) {
+    put(f + u"/Clienti.pro"_s, cards(3, TSchedaCliente::Size, 'a'));
+    put(f + u"/Parametri_Chimici.pro"_s, cards(2, TSchedaModello::Size, 'm'));
+    put(f + u"/2023.rap"_s, cards(2, TSchedaRapporto::Size, 'r'));
+    put(f + u"/2024.rap"_s, cards(1, TSchedaRapporto::Size, 's'));
+    put(f + u"/Campionix.ini"_s, "[Laboratorio]\r\nNome=Laboratorio Analisi \xe8\r\n");
+    put(f + u"/unins000.dll"_s, "[Setup]\r\nKey=abc\r\n");
+    put(f + u"/Logo.bmp"_s, "BM" + QByteArray(500, 'L'));
+    put(f + u"/Documenti_Allegati/Relazione è più.pdf"_s, noise(70000));
+    put(f + u"/Documenti_Allegati/Città d'Àosta – foto.jpg"_s, noise(3000));
+    put(f + u"/Rapporti_PDF/2024/Rapporto 12-2024.pdf"_s, "%PDF-1.4 " + QByteArray(4000, 'p'));
+    put(f + u"/Rapporti_PDF/2024/Registro.csv"_s, "file;sha256\r\n");
+    // Never in a copy.
+    put(f + u"/Campionix"_s, "\x7f"
+                             "ELF program");
+    put(f + u"/Guida.pdf"_s, "%PDF guide");
+    put(f + u"/appunti.txt"_s, "notes");
+    put(f + u"/Clienti.xls"_s, "export");
+    put(f + u"/Documenti_Allegati/sotto/altro.txt"_s, "nested");
+    put(f + u"/Rapporti_PDF/vecchi/x.pdf"_s, "not a year");
+    QFile::link(u"/etc/hostname"_s, f + u"/Documenti_Allegati/collegamento.txt"_s);
+}
+
+const QStringList kDataNames = {u"Clienti.pro"_s,
+                                u"Parametri_Chimici.pro"_s,
+                                u"2023.rap"_s,
+                                u"2024.rap"_s,
+                                u"Campionix.ini"_s,
+                                u"unins000.dll"_s,
+                                u"Logo.bmp"_s,
+                                u"Documenti_Allegati/Città d'Àosta – foto.jpg"_s,
+                                u"Documenti_Allegati/Relazione è più.pdf"_s,
+                                u"Rapporti_PDF/2024/Rapporto 12-2024.pdf"_s,
+                                u"Rapporti_PDF/2024/Registro.csv"_s};
+
+// Fails the writes of this process beyond `bytes` per file (EFBIG), as a full disk would.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit l = m_old;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+  private:
+    rlimit m_old{};
+};
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void names_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("data");
+        QTest::addColumn<int>("record");
+        QTest::newRow("clients") << u"Clienti.pro"_s << true << TSchedaCliente::Size;
+        QTest::newRow("models") << u"Parametri_Chimici.pro"_s << true << TSchedaModello::Size;
+        QTest::newRow("year") << u"2021.rap"_s << true << TSchedaRapporto::Size;
+        QTest::newRow("short year") << u"221.rap"_s << false << 0;
+        QTest::newRow("case") << u"clienti.pro"_s << false << 0;
+        QTest::newRow("attachment") << u"Documenti_Allegati/àèé ù.doc"_s << true << 0;
+        QTest::newRow("pdf of a year") << u"Rapporti_PDF/2024/R 1.pdf"_s << true << 0;
+        QTest::newRow("pdf folder itself") << u"Rapporti_PDF/a.pdf"_s << true << 0;
+        QTest::newRow("nested attachment") << u"Documenti_Allegati/a/b"_s << false << 0;
+        QTest::newRow("dot dot") << u"Documenti_Allegati/.."_s << false << 0;
+        QTest::newRow("climbs") << u"Documenti_Allegati/../../x"_s << false << 0;
+        QTest::newRow("absolute") << u"/etc/x"_s << false << 0;
+        QTest::newRow("program") << u"Campionix"_s << false << 0;
+        QTest::newRow("guide") << u"Guida.pdf"_s << false << 0;
+        QTest::newRow("backslash") << u"Documenti_Allegati/..\\x"_s << false << 0;
+        QTest::newRow("control") << u"Documenti_Allegati/a\nb"_s << false << 0;
+    }
+    void names() {
+        QFETCH(QString, name);
+        QFETCH(bool, data);
+        QFETCH(int, record);
+        QCOMPARE(Backup::isDataName(name), data);
+        QCOMPARE(Backup::recordSizeOf(name), record);
+    }
+
+    void fileNamesNeverOverwrite() {
+        QTemporaryDir dir;
+        const QDateTime when(QDate(2024, 3, 5), QTime(7, 4, 59));
+        QCOMPARE(Backup::copyFileName(when), u"Campionix_copia_2024-03-05_07-04.zip"_s);
+        QCOMPARE(Backup::preRestoreFileName(when), u"Campionix_prima_del_ripristino_2024-03-05_07-04.zip"_s);
+        const QString first = Backup::freePath(dir.path(), Backup::copyFileName(when));
+        QCOMPARE(first, dir.filePath(u"Campionix_copia_2024-03-05_07-04.zip"_s));
+        put(first, "x");
+        QCOMPARE(Backup::freePath(dir.path(), Backup::copyFileName(when)),
+                 dir.filePath(u"Campionix_copia_2024-03-05_07-04_2.zip"_s));
+    }
+
+    // Every kind of data file, accented names included, goes in and comes back byte for byte.
+    void roundTrip() {
+        QTemporaryDir program, copies, restored;
+        fillProgramFolder(program.path());
+        QCOMPARE(Backup::dataFiles(program.path()), kDataNames);
+
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        qint64 last = -1, total = 0;
+        const Backup::Result made = Backup::create(program.path(), zip, [&](qint64 done, qint64 all) {
+            last = done;
+            total = all;
+            return true;
+        });
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        QCOMPARE(made.files, kDataNames.size());
+        QCOMPARE(made.bytes, QFileInfo(zip).size());
+        QCOMPARE(last, total);
+        QCOMPARE(QDir(copies.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"copia.zip"_s});
+
+        // Any zip reader sees the same names and bytes.
+        const QMap<QString, QByteArray> inZip = unzip(zip);
+        QStringList sorted = kDataNames;
+        sorted.sort();
+        QCOMPARE(inZip.keys(), sorted);
+        for (const QString& n : kDataNames)
+            QCOMPARE(inZip.value(n), readAll(program.filePath(n)));
+
+        const Backup::Check check = Backup::verify(zip, restored.path());
+        QVERIFY(check.ok());
+        QCOMPARE(check.entries.size(), kDataNames.size());
+        QCOMPARE(check.entries[0].name, u"Clienti.pro"_s);
+        QCOMPARE(check.entries[0].size, 3 * TSchedaCliente::Size);
+        QCOMPARE(check.entries[0].modified.toSecsSinceEpoch(),
+                 QFileInfo(program.filePath(u"Clienti.pro"_s)).lastModified().toSecsSinceEpoch());
+
+        const Backup::Result back = Backup::restore(zip, restored.path());
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        QCOMPARE(back.files, kDataNames.size());
+        QMap<QString, QByteArray> expected;
+        for (const QString& n : kDataNames)
+            expected.insert(n, readAll(program.filePath(n)));
+        QCOMPARE(snapshot(restored.path()), expected);
+        QCOMPARE(QFileInfo(restored.filePath(u"2023.rap"_s)).lastModified().toSecsSinceEpoch(),
+                 QFileInfo(program.filePath(u"2023.rap"_s)).lastModified().toSecsSinceEpoch());
+    }
+
+    // A card cut short by a crash is no card: the copy ends at the last whole one, and restores.
+    void trailingFragmentLeftOut() {
+        QTemporaryDir program, copies;
+        put(program.filePath(u"Clienti.pro"_s), cards(2, TSchedaCliente::Size, 'a') + QByteArray(100, 'z'));
+        const QString zip = copies.filePath(u"c.zip"_s);
+        QVERIFY(Backup::create(program.path(), zip).ok());
+        QCOMPARE(unzip(zip).value(u"Clienti.pro"_s), cards(2, TSchedaCliente::Size, 'a'));
+        QVERIFY(Backup::verify(zip).ok());
+    }
+
+    void crafted_data() {
+        QTest::addColumn<QList<Item>>("items");
+        QTest::addColumn<QString>("patch"); // a damage done to the written zip
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("file");
+        const QByteArray ok = cards(1, TSchedaCliente::Size, 'a');
+        const Item good{"Clienti.pro", ok};
+        using R = Backup::Refusal;
+        QTest::newRow("parent") << QList<Item>{good, {"../x", "evil"}} << QString() << int(R::ForeignName)
+                                << u"../x"_s;
+        QTest::newRow("absolute") << QList<Item>{good, {"/etc/x", "evil"}} << QString() << int(R::ForeignName)
+                                  << u"/etc/x"_s;
+        QTest::newRow("climbs out of attachments")
+            << QList<Item>{good, {"Documenti_Allegati/../../x", "evil"}} << QString() << int(R::ForeignName)
+            << u"Documenti_Allegati/../../x"_s;
+        QTest::newRow("symlink") << QList<Item>{good,
+                                                {"Documenti_Allegati/pass", {}, AE_IFLNK, "/etc/passwd"}}
+                                 << QString() << int(R::NotAFile) << u"Documenti_Allegati/pass"_s;
+        QTest::newRow("folder named like an archive")
+            << QList<Item>{{"Clienti.pro/", {}, AE_IFDIR}, {"2021.rap", cards(1, TSchedaRapporto::Size, 'r')}}
+            << QString() << int(R::NotAFile) << u"Clienti.pro/"_s;
+        QTest::newRow("twice") << QList<Item>{good, good} << QString() << int(R::Duplicate)
+                               << u"Clienti.pro"_s;
+        QTest::newRow("crc") << QList<Item>{{"Campionix.ini", "[Laboratorio]\r\nNome=ORIGINALE\r\n"}}
+                             << u"ORIGINALE:ORIGINALF"_s << int(R::BadCrc) << u"Campionix.ini"_s;
+        QTest::newRow("size lie") << QList<Item>{{"Campionix.ini", "[Laboratorio]\r\nNome=ORIGINALE\r\n"}}
+                                  << u"size"_s << int(R::SizeMismatch) << u"Campionix.ini"_s;
+        QTest::newRow("2 GB of zeros in a few MB")
+            << QList<Item>{good, {"Documenti_Allegati/zeri.bin", {}, AE_IFREG, {}, qint64(2) << 30}}
+            << QString() << int(R::TooLarge) << QString();
+        QTest::newRow("archive of a wrong size") << QList<Item>{{"Clienti.pro", ok + "x"}} << QString()
+                                                 << int(R::WrongRecordSize) << u"Clienti.pro"_s;
+        QTest::newRow("report archive of a wrong size")
+            << QList<Item>{good, {"2024.rap", cards(2, TSchedaCliente::Size, 'r')}} << QString()
+            << int(R::WrongRecordSize) << u"2024.rap"_s;
+        QTest::newRow("truncated") << QList<Item>{good, {"Documenti_Allegati/a.bin", noise(20000)}}
+                                   << u"truncate"_s << int(R::Unreadable) << QString();
+        QTest::newRow("not a zip") << QList<Item>{good} << u"garbage"_s << int(R::Unreadable) << QString();
+        QTest::newRow("folders only")
+            << QList<Item>{{"Documenti_Allegati/", {}, AE_IFDIR}} << QString() << int(R::Empty) << QString();
+    }
+    // Refused before anything is written, with the reason and the entry named.
+    void crafted() {
+        QFETCH(QList<Item>, items);
+        QFETCH(QString, patch);
+        QFETCH(int, refusal);
+        QFETCH(QString, file);
+        QTemporaryDir program, copies;
+        fillProgramFolder(program.path());
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        writeZip(zip, items, patch == u"size"_s || patch.contains(u':'));
+        QByteArray bytes = readAll(zip);
+        if (patch.contains(u':')) {
+            const QByteArray from = patch.section(u':', 0, 0).toLatin1(),
+                             to = patch.section(u':', 1).toLatin1();
+            QVERIFY(bytes.contains(from));
+            bytes.replace(from, to);
+        } else if (patch == u"size"_s) {
+            // Both headers of the only entry claim 8 bytes more than it holds.
+            const qsizetype local = bytes.indexOf("PK\x03\x04"), central = bytes.indexOf("PK\x01\x02");
+            QVERIFY(local >= 0 && central > local);
+            const quint32 real = quint32(items[0].data.size());
+            setU32(bytes, local + 22, real + 8);
+            setU32(bytes, central + 24, real + 8);
+        } else if (patch == u"truncate"_s) {
+            bytes.truncate(bytes.size() / 2);
+        } else if (patch == u"garbage"_s) {
+            bytes = noise(5000);
+        }
+        put(zip, bytes);
+
+        const QMap<QString, QByteArray> before = snapshot(program.path());
+        const Backup::Check check = Backup::verify(zip, program.path());
+        QCOMPARE(int(check.refusal), refusal);
+        if (!file.isEmpty()) QCOMPARE(check.file, file);
+        QVERIFY(check.entries.isEmpty());
+        QCOMPARE(snapshot(program.path()), before);
+        QCOMPARE(QDir(copies.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"copia.zip"_s});
+    }
+
+    // Another process appends cards while copies are taken; a slow writer (a
+    // network share) puts the second half of each card on the disk first.
+    // Every copy holds whole cards only.
+    void concurrentWriterLeavesWholeCards() {
+        QTemporaryDir program, copies;
+        const int size = TSchedaCliente::Size;
+        auto card = [size](int i) {
+            QByteArray c(size, char('A' + i % 26));
+            c.replace(0, 8, QByteArray::number(10000000 + i));
+            return c;
+        };
+        QByteArray start;
+        for (int i = 0; i < 5; ++i)
+            start += card(i);
+        put(program.filePath(u"Clienti.pro"_s), start);
+        const QByteArray path = QFile::encodeName(program.filePath(u"Clienti.pro"_s));
+
+        const pid_t writer = fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            for (int i = 5; i < 400; ++i) {
+                const int fd = ::open(path.constData(), O_RDWR);
+                struct flock fl {};
+                fl.l_type = F_WRLCK;
+                fl.l_whence = SEEK_SET;
+                ::fcntl(fd, F_SETLKW, &fl);
+                struct stat st {};
+                ::fstat(fd, &st);
+                const QByteArray c = card(i);
+                const off_t at = st.st_size - st.st_size % size;
+                const int half = size / 2;
+                if (::pwrite(fd, c.constData() + half, size_t(size - half), at + half) < 0) _exit(2);
+                ::usleep(3000);
+                if (::pwrite(fd, c.constData(), size_t(half), at) < 0) _exit(2);
+                ::fdatasync(fd);
+                ::close(fd); // releases the lock
+                ::usleep(500);
+            }
+            _exit(0);
+        }
+        int copiesTaken = 0;
+        qint64 largest = 0;
+        for (int round = 0; round < 25; ++round) {
+            const QString zip = copies.filePath(u"c%1.zip"_s.arg(round));
+            const Backup::Result made = Backup::create(program.path(), zip);
+            QVERIFY2(made.ok(), qPrintable(made.error));
+            const QByteArray copied = unzip(zip).value(u"Clienti.pro"_s);
+            QCOMPARE(copied.size() % size, 0);
+            for (int i = 0; i < copied.size() / size; ++i)
+                QVERIFY2(copied.mid(qsizetype(i) * size, size) == card(i),
+                         qPrintable(u"card %1 of copy %2"_s.arg(i).arg(round)));
+            largest = std::max<qint64>(largest, copied.size() / size);
+            ++copiesTaken;
+            QTest::qWait(5);
+        }
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        QCOMPARE(copiesTaken, 25);
+        QVERIFY(largest > 5); // the writer was really at work during the copies
+    }
+
+    // A copy of the program that opened the archive before a restore appends
+    // its card to the restored archive, not to the replaced file.
+    void appendAfterRestoreGoesToTheNewArchive() {
+        QTemporaryDir program, copies;
+        const QString path = program.filePath(u"Clienti.pro"_s);
+        put(path, cards(2, TSchedaCliente::Size, 'a'));
+        const QString zip = copies.filePath(u"c.zip"_s);
+        QVERIFY(Backup::create(program.path(), zip).ok());
+        put(path, cards(5, TSchedaCliente::Size, 'b'));
+
+        TArchivioSchede open(path, TSchedaCliente::Size);
+        QVERIFY(Backup::restore(zip, program.path()).ok());
+        const QByteArray card = cards(1, TSchedaCliente::Size, 'z');
+        open.seekEnd();
+        open.writeNext(card.constData());
+        QCOMPARE(open.position(), 3);
+        open.close();
+        QCOMPARE(readAll(path), cards(2, TSchedaCliente::Size, 'a') + card);
+    }
+
+    void cancelLeavesNoFile() {
+        QTemporaryDir program, copies;
+        fillProgramFolder(program.path());
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        int calls = 0;
+        // Cancelled while writing, then while reading back.
+        for (int stopAt : {1, 12}) {
+            calls = 0;
+            const Backup::Result r =
+                Backup::create(program.path(), zip, [&](qint64, qint64) { return ++calls < stopAt; });
+            QCOMPARE(int(r.outcome), int(Backup::Outcome::Cancelled));
+            QVERIFY(QDir(copies.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        }
+    }
+
+    // A write that fails (the disk is full) leaves no file and says why.
+    void failingDiskLeavesNoFile() {
+        QTemporaryDir program, copies;
+        fillProgramFolder(program.path());
+        put(program.filePath(u"Documenti_Allegati/grande.bin"_s), noise(600000));
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        Backup::Result r;
+        {
+            const FileSizeLimit limit(200000);
+            r = Backup::create(program.path(), zip);
+        }
+        QCOMPARE(int(r.outcome), int(Backup::Outcome::Failed));
+        QVERIFY2(r.error.startsWith(QDir::toNativeSeparators(zip) + u": "_s), qPrintable(r.error));
+        QVERIFY(QDir(copies.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"
