@@ -62,14 +62,15 @@ PageReport listReport(const QString& title, const QStringList& lines) {
     body.clear();
     for (const QString& line : lines)
         body.addLine(line);
-    // The box is as tall as its lines, measured in the printing font (a template
-    // line is 12.822 units of 1/96 inch; the font's own line decides, so no line
-    // is cut off and the footer follows the last line).
+    // The box is 12.822 units of 1/96 inch (3.392 mm) a line, a little more than
+    // the printing font's own line, so the footer and the page breaks fall where
+    // every copy of the program puts them. A substitute font with a taller line
+    // keeps its own, so no line is ever cut off.
     double lineMm = kLineMm;
     TextBox probe = body;
     probe.rect.setHeight(100);
     if (const std::vector<LaidLine> one = layoutText(probe, QStringLiteral("X")); !one.empty())
-        lineMm = one.front().bottom - one.front().top;
+        lineMm = std::max(kLineMm, one.front().bottom - one.front().top);
     const double height = static_cast<double>(lines.size()) * lineMm;
     body.setHeight(height);
     report.band(QStringLiteral("MasterData")).setHeight(height + kBandExtraMm);
