@@ -8,8 +8,8 @@
 namespace campionix {
 
 // The single-byte code page of every stored text (Windows-1252).
-// A character the code page lacks becomes its unaccented base letter when the
-// code page has that letter ("ł" has none, "ā" becomes "a"), otherwise "?".
+// A character the code page lacks becomes its base letter when the code page
+// has that letter ("ā" becomes "a", "ł" becomes "l"), otherwise "?" ("≤", "Ω").
 QByteArray toCp1252(QStringView text);
 QString fromCp1252(QByteArrayView bytes);
 
