@@ -13,6 +13,7 @@
 #include "support/testenv.h"
 #include "ui/appcontext.h"
 #include "ui/logofile.h"
+#include "ui/services.h"
 #include "ui/widgets.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 
 using namespace campionix;
 using namespace campionix::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -446,6 +448,46 @@ class TstReportWindows : public QObject {
         written = QImage(logo);
         QCOMPARE(written.size(), QSize(2, 2));
         QCOMPARE(written.pixel(1, 1), qRgb(255, 255, 255));
+    }
+
+    // A name typed without extension gets the first of JPG, JPEG, BMP that exists, else ".jpg".
+    void logoTypedNameGetsTheDefaultExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QSize>("preview");
+        QTest::newRow("jpg before bmp") << u"logo"_s << u"logo.jpg"_s << QSize(40, 20);
+        QTest::newRow("jpeg") << u"foto"_s << u"foto.jpeg"_s << QSize(20, 10);
+        QTest::newRow("bmp") << u"schema"_s << u"schema.bmp"_s << QSize(10, 10);
+        QTest::newRow("none exists: .jpg, the built-in picture") << u"nessuno"_s << u"nessuno.jpg"_s
+                                                                 << QSize(298, 186);
+        QTest::newRow("an extension is kept") << u"schema.bmp"_s << u"schema.bmp"_s << QSize(10, 10);
+    }
+    void logoTypedNameGetsTheDefaultExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        QFETCH(QSize, preview);
+        const struct {
+            const char16_t* name;
+            QSize size;
+            const char* format;
+        } files[] = {{u"logo.jpg", {40, 20}, "JPG"},
+                     {u"logo.bmp", {30, 30}, "BMP"},
+                     {u"foto.jpeg", {20, 10}, "JPG"},
+                     {u"schema.bmp", {10, 10}, "BMP"}};
+        for (const auto& f : files) {
+            QImage picture(f.size, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            QVERIFY(picture.save(env->path(QString::fromUtf16(f.name)), f.format));
+        }
+        const QStringList defaults{u"JPG"_s, u"JPEG"_s, u"BMP"_s};
+        QCOMPARE(FileChooser::withDefaultExtension(env->path(typed), defaults), env->path(opened));
+        TfrmLogo w(card);
+        w.FormShow();
+        w.btnCancLogo->click();
+        env->onChooseFile = [&](const QString&, const QString&) { return env->path(typed); };
+        w.btnSfoglia->click();
+        env->onChooseFile = {};
+        QCOMPARE(w.imgLogo->picture().size(), preview);
     }
 
     void logoWindowFallsBackToTheBuiltInPicture() {
