@@ -397,6 +397,16 @@ class TstReportWindows : public QObject {
         QCOMPARE(written.size(), QSize(298, 186));
         QCOMPARE(fileBytes(logo).left(2), QByteArray("BM"));
 
+        // Ctrl+Shift+O opens it from any box of the card, as the tooltip says.
+        QCOMPARE(card->btnLogo->toolTip(),
+                 u"Carica il logo da inserire nelle stampe dei rapporti di prova. (Ctrl+Shift+O)"_s);
+        env->onModal = [](QDialog* d) { return d->result(); };
+        card->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(card));
+        QTest::keyClick(card->txtCliente, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(env->modalNames.size(), 2);
+        QCOMPARE(env->modalNames.last(), u"frmLogo"_s);
+
         // A 1000 x 500 JPEG is written as a BMP of its own size; the JPEG itself is not copied.
         const QString jpeg = env->path(QStringLiteral("rosso.jpg"));
         QImage red(1000, 500, QImage::Format_RGB32);
