@@ -110,7 +110,10 @@ class TestAccessibility : public QObject {
         hidden->hide();
         QCOMPARE(unnamedControls(&w),
                  QStringList({u"txtBare (QLineEdit)"_s, u"cmdBare (campionix::PictureButton)"_s,
-                              u"txtCombo (QComboBox)"_s}));
+                              u"txtCombo (QComboBox)"_s, u"txtCombo (its text box)"_s}));
+        // A named list box whose text box has no name of its own is still found.
+        combo->setAccessibleName(u"Provincia"_s);
+        QCOMPARE(unnamedControls(&w).last(), u"txtCombo (its text box)"_s);
     }
 
     // The title and the icon the task switcher shows.
