@@ -228,8 +228,16 @@ void TfrmRapporti::cmdNuovoClick() {
     } catch (const ArchiveError&) {
         Messages::error(this, archiveAccessMessage());
     } catch (const IniError&) {
-        Messages::error(this, archiveAccessMessage());
+        Messages::error(this, settingsReadMessage());
     }
+}
+
+QString TfrmRapporti::settingsReadMessage() {
+    return QStringLiteral("Attenzione: il sistema non permette di leggere le impostazioni della numerazione "
+                          "dal file ") +
+           kSettingsFile +
+           QStringLiteral(".\n\r\n\rAccertarsi di possedere i privilegi di lettura nella cartella di "
+                          "installazione del programma.");
 }
 
 void TfrmRapporti::cmdSalvaClick() {

@@ -189,6 +189,8 @@ class TfrmRapporti : public QWidget {
     void showFields(const Record& record);
     // The control of a general data field ("Consegnato" -> chkConsegnato, else txt + name).
     static QString controlName(const ReportField& f);
+    // New's refusal when the settings file is there but cannot be read; it names the file.
+    static QString settingsReadMessage();
 
     std::array<std::array<QLineEdit*, 5>, 30> m_lines{};
     StatusHover* m_status = nullptr;

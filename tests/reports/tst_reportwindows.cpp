@@ -227,6 +227,9 @@ class TstReportWindows : public QObject {
                                     << QStringLiteral("2024") << d << QStringLiteral("2");
         QTest::newRow("not a number")
             << QByteArray("Inizio=dieci\r\n") << 3 << QStringLiteral("2024") << d << QString();
+        // A folder in the settings file's place: a file that is there but cannot be read.
+        QTest::newRow("settings that cannot be read")
+            << QByteArray("<folder>") << 3 << QStringLiteral("2024") << d << QString();
     }
     void newProposesTheNumber() {
         QFETCH(QByteArray, ini);
@@ -235,7 +238,10 @@ class TstReportWindows : public QObject {
         QFETCH(QDate, today);
         QFETCH(QString, number);
         setToday(today);
-        if (!ini.isEmpty())
+        const bool unreadable = ini == "<folder>";
+        if (unreadable)
+            QVERIFY(QDir(env->folder()).mkdir(QStringLiteral("Campionix.ini")));
+        else if (!ini.isEmpty())
             writeFile(env->path(QStringLiteral("Campionix.ini")), "[Numerazione Rapporti]\r\n" + ini);
         writeFile(env->path(year + QStringLiteral(".rap")), QByteArray(cards * TSchedaRapporto::Size, '\0'));
         openYear(year);
@@ -243,7 +249,16 @@ class TstReportWindows : public QObject {
         card->txtData->setText(QStringLiteral("01/01/2000"));
         card->txtCliente->setText(QStringLiteral("Rossi"));
         QTest::mouseClick(card->cmdNuovo, Qt::LeftButton);
-        if (number.isEmpty()) {
+        if (unreadable) {
+            // The message names the settings file; the card stays as it was.
+            QCOMPARE(env->takeMessages(),
+                     QList<ShownMessage>{error(
+                         u"Attenzione: il sistema non permette di leggere le impostazioni della numerazione "
+                         u"dal file Campionix.ini.\n\r\n\rAccertarsi di possedere i privilegi di lettura nella "
+                         u"cartella di installazione del programma."_s)});
+            QCOMPARE(card->txtCliente->text(), QStringLiteral("Rossi"));
+            QCOMPARE(card->txtNumRap->text(), QStringLiteral("vecchio"));
+        } else if (number.isEmpty()) {
             QCOMPARE(env->takeMessages(), QList<ShownMessage>{error(kAccesso)});
             // The card was cleared; number and date keep their old values.
             QCOMPARE(card->txtCliente->text(), QString());
@@ -255,7 +270,7 @@ class TstReportWindows : public QObject {
             QCOMPARE(card->txtData->text(), today.toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(card->txtCliente->text(), QString());
         }
-        QVERIFY(!card->lblInizio->text().trimmed().isEmpty());
+        if (!unreadable) QVERIFY(!card->lblInizio->text().trimmed().isEmpty());
     }
 
     void numberingWindowReadsAndWrites() {
