@@ -2,7 +2,6 @@
 #include "reports/frmrapporti.h"
 
 #include "checks/checkwindows.h"
-#include "clients/clientlists.h"
 #include "output/frmallegacartella.h"
 #include "reports/frmcalendario.h"
 #include "reports/frmexprapporti.h"
@@ -134,7 +133,8 @@ void TfrmRapporti::cmdNonConsegnatiClick() {
     openUndeliveredList(this);
 }
 void TfrmRapporti::impClienteClick() {
-    openClientSearch(this, QStringLiteral("rapporti"));
+    // The client search belongs to the clients' area: reached through the start-up's opener.
+    app().openWindow(this, QStringLiteral("frmTrovaClienti"), QStringLiteral("rapporti"));
 }
 
 void TfrmRapporti::showGeneral() {
