@@ -286,15 +286,24 @@ void TestListWindow::printout() {
             if (s.text.startsWith(u"Stampa eseguita")) {
                 footerPage = int(p);
                 footerY = s.origin.y();
-            } else if (s.text.startsWith(u"Riga"))
+            } else if (s.text.startsWith(u"Riga")) {
+                // 3.392 mm from one line to the next on a page.
+                if (lastLineY > 0 && s.origin.y() > lastLineY)
+                    QVERIFY2(qAbs(s.origin.y() - lastLineY - 3.392) < 0.001, qPrintable(s.text));
                 lastLineY = s.origin.y();
+            }
         }
     }
     QStringList expected = QStringList{u"Riepilogo clienti"_s} + lines;
     expected << u"Stampa eseguita in data 12/12/2026"_s;
     QCOMPARE(texts, expected);
     QCOMPARE(footerPage, int(pages.size()) - 1);
-    if (count > 0) QVERIFY(footerY > lastLineY);
+    if (count > 0) {
+        QVERIFY(footerY > lastLineY);
+        // The footer box starts 2.646 + 2 mm under the last line's 3.392 mm.
+        QVERIFY2(lastFillTop - lastLineY > 4.646 && lastFillTop - lastLineY < 8.038,
+                 qPrintable(QString::number(lastFillTop - lastLineY)));
+    }
     if (footerTop > 0) QVERIFY2(qAbs(lastFillTop - footerTop) < 0.01, qPrintable(QString::number(lastFillTop)));
 }
 
