@@ -107,6 +107,20 @@ QByteArray toCp1252(QStringView text) {
     return out;
 }
 
+QByteArray toCp1252UpperAscii(QStringView text) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* d = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+        const int b = byteOf(c);
+        // A character the code page lacks (never in a text read from an archive): the long way.
+        if (b < 0) return toCp1252(upperAscii(text));
+        d[i] = static_cast<char>(b);
+    }
+    return out;
+}
+
 QString fromCp1252(QByteArrayView bytes) {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* d = out.data();

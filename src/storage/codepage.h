@@ -12,6 +12,8 @@ namespace campionix {
 // has that letter ("ā" becomes "a", "ł" becomes "l"), otherwise "?" ("≤", "Ω").
 QByteArray toCp1252(QStringView text);
 QString fromCp1252(QByteArrayView bytes);
+// toCp1252(upperAscii(text)) in one pass: the key the lists sort on.
+QByteArray toCp1252UpperAscii(QStringView text);
 
 // Texts as the user sees them move to and from the files trimmed: every leading
 // and trailing character whose code is 32 or less goes, inner ones stay.

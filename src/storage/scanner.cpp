@@ -182,7 +182,7 @@ QString reportLine(const char* record) {
 }
 
 QByteArray listSortKey(QStringView line) {
-    return toCp1252(upperAscii(line));
+    return toCp1252UpperAscii(line);
 }
 
 void sortListLines(QStringList& lines) {

@@ -89,6 +89,10 @@ void TestTextFields::codePageRoundTrip() {
 void TestTextFields::caseChangesTouchOnlyAsciiLetters() {
     QCOMPARE(upperAscii(u"abz àé 1"), QStringLiteral("ABZ àé 1"));
     QCOMPARE(lowerAscii(u"ABZ ÀÉ"), QStringLiteral("abz ÀÉ"));
+    // The sorting key of the lists: both steps in one.
+    for (const QString& t : {QStringLiteral("abz àé € š 1"), QStringLiteral("łz ≤ a\U0001F600b"), QString()})
+        QCOMPARE(toCp1252UpperAscii(t), toCp1252(upperAscii(t)));
+    QCOMPARE(toCp1252UpperAscii(u"aš€"), QByteArray("A\x9a\x80"));
 }
 
 QTEST_GUILESS_MAIN(TestTextFields)
