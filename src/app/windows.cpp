@@ -3,6 +3,7 @@
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
 #include "app/helpwindows.h"
+#include "clients/clientlists.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
 #include "reports/frmmenurapporti.h"
@@ -32,6 +33,7 @@ void startUp() {
         for (QWidget* next : windows().all())
             if (next && next->objectName() == name) return switchWindow(current, next);
     });
+    app().setWindowOpener(openAreaWindow);
     w.frmPassword = new TfrmPassword;
     w.frmAvvio = new TfrmAvvio;
     w.frmCambiaPassword = new TfrmCambiaPassword;
@@ -55,6 +57,10 @@ void shutDown() {
     delete w.frmAvvio;
     delete w.frmPassword;
     w = MainWindows{};
+}
+
+void openAreaWindow(QWidget* owner, const QString& windowName, const QString& mode) {
+    if (windowName == QStringLiteral("frmTrovaClienti")) openClientSearch(owner, mode);
 }
 
 QList<QWidget*> MainWindows::all() const {

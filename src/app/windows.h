@@ -36,6 +36,10 @@ void startUp();
 // Destroys them (end of the program, end of a test).
 void shutDown();
 
+// Opens a secondary window one area offers the others (AppContext::openWindow):
+// "frmTrovaClienti" (the client search, in the mode given).
+void openAreaWindow(QWidget* owner, const QString& windowName, const QString& mode);
+
 // Shows `next` and hides `current`.
 void switchWindow(QWidget* current, QWidget* next);
 

@@ -234,6 +234,8 @@ QWidget* TfrmClienti::buildSection(int section, QWidget* parent) {
 
         title->setBuddy(box);
         box->setAccessibleName(f.spoken.empty() ? Aids::spokenCaption(caption) : tableText(f.spoken));
+        // A screen reader reaches the text box inside an editable list box on its own: same name.
+        if (edit != box) edit->setAccessibleName(box->accessibleName());
 
         auto* line = new QHBoxLayout;
         line->setSpacing(6);

@@ -10,6 +10,7 @@
 #include "ui/services.h"
 #include "ui/widgets.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -68,6 +69,12 @@ QString ExportWindow::failureText() {
     return QStringLiteral(
         "Attenzione: il sistema non permette di esportare i dati.\n\r\n\rAccertarsi che il file "
         "di Excel non sia già aperto.");
+}
+
+QString ExportWindow::unreadArchiveText(const QString& archiveFile) {
+    return QStringLiteral("Attenzione: il sistema non permette di esportare i dati.\n\r\n\rNon è stato possibile "
+                          "leggere l'archivio ") +
+           archiveFile + u'.';
 }
 
 ExportWindow::ExportWindow(ExportSettings settings, QWidget* owner)
@@ -228,7 +235,7 @@ void ExportWindow::cmdEsportaClick() {
     if (!Messages::confirm(this, questionText())) return;
     // A grid the archive could not fill completely is never written as if it were the archive.
     if (m_fillFailed) {
-        Messages::plain(this, failureText());
+        Messages::plain(this, unreadArchiveText(QFileInfo(m_settings.archivePath).fileName()));
         return;
     }
     QList<XlsColumn> columns;

@@ -68,6 +68,8 @@ class ExportWindow : public QDialog {
     static QString questionText();
     static QString successText();
     static QString failureText();
+    // The refusal after an archive that could not be read whole: it names the archive file.
+    static QString unreadArchiveText(const QString& archiveFile);
 
   protected:
     ExportWindow(ExportSettings settings, QWidget* owner);

@@ -37,7 +37,8 @@ PageReport listReport(const QString& title, const QStringList& lines) {
                                   .points = 8,
                                   .wrap = false,
                                   .band = QStringLiteral("MasterData"),
-                                  .family = QStringLiteral("Courier New")},
+                                  .family = QStringLiteral("Courier New"),
+                                  .lineMm = kLineMm},
                           TextBox{.name = QStringLiteral("txtPagina"),
                                   .rect = QRectF(3, 2, 272, 5),
                                   .points = 8,
@@ -62,9 +63,10 @@ PageReport listReport(const QString& title, const QStringList& lines) {
     body.clear();
     for (const QString& line : lines)
         body.addLine(line);
-    // The box is as tall as its lines, measured in the printing font (a template
-    // line is 12.822 units of 1/96 inch; the font's own line decides, so no line
-    // is cut off and the footer follows the last line).
+    // Each line takes 12.822 units of 1/96 inch (3.392 mm), a little more than the
+    // printing font's own line, and the box is as tall as its lines: the footer and
+    // the page breaks fall where every copy of the program puts them. A substitute
+    // font with a taller line keeps its own, so no line is ever cut off.
     double lineMm = kLineMm;
     TextBox probe = body;
     probe.rect.setHeight(100);

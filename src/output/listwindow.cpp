@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -218,7 +219,7 @@ QWidget* ListWindow::buildListPanel(QWidget* parent, bool withCount) {
     connect(btnTrova, &QPushButton::clicked, this, [this] { btnTrovaClick(); });
     connect(btnChiudi, &QPushButton::clicked, this, [this] { btnChiudiClick(); });
     connect(btnStampa, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnStampaClick(); }); });
-    connect(lstRecords, &QListView::doubleClicked, this, [this] { lstRecordsDblClick(); });
+    lstRecords->viewport()->installEventFilter(this);
     return panContainer;
 }
 
@@ -343,6 +344,19 @@ void ListWindow::lstRecordsDblClick() {
         }
     }
     accept();
+}
+
+bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick && lstRecords && watched == lstRecords->viewport()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const QModelIndex at = lstRecords->indexAt(mouse->position().toPoint());
+            if (at.isValid()) selectRow(at.row());
+            lstRecordsDblClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ListWindow::btnStampaClick() {

@@ -63,7 +63,7 @@ class ListWindow : public QDialog {
     Picture* imgLente;
     QLineEdit* txtTrova;
     QPushButton* btnTrova;
-    QListView* lstRecords;
+    QListView* lstRecords = nullptr;
     QLabel* lblRigo03;
     QLabel* lblTrovate = nullptr; // only in the search windows
     QPushButton* btnStampa;
@@ -117,6 +117,9 @@ class ListWindow : public QDialog {
     virtual void take(const Found& found) = 0;
 
     void done(int result) override;
+    // A double click anywhere on the list: on a line it picks that line, on
+    // empty space the selected line (none: the window closes).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QWidget* owner() const { return m_owner; }
     // The owner's control of that name, never one of this window's own.

@@ -87,7 +87,7 @@ std::vector<LaidLine> layoutText(const TextBox& box, const QString& text) {
     std::vector<LaidLine> laid;
     const QFont f = PageReport::font(box.family, box.points, box.bold);
     const QFontMetricsF fm(f);
-    const double lineMm = fm.lineSpacing() * kMmPerUnit;
+    const double lineMm = std::max(box.lineMm, fm.lineSpacing() * kMmPerUnit);
     const double ascentMm = fm.ascent() * kMmPerUnit;
     const double width = box.rect.width();
     const double limit = width * PageReport::kUnitsPerMm;

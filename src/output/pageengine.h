@@ -54,6 +54,7 @@ struct TextBox {
     bool bold = false;
     QString family = QStringLiteral("Arial");
     bool expandDate = false; // "[DATE]" in the design text becomes the print date
+    double lineMm = 0;       // the height of a text line; 0 (or less than the font's line): the font's line
 
     void setText(const QString& t) {
         text = t;

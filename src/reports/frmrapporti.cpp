@@ -2,7 +2,6 @@
 #include "reports/frmrapporti.h"
 
 #include "checks/checkwindows.h"
-#include "clients/clientlists.h"
 #include "output/frmallegacartella.h"
 #include "reports/frmcalendario.h"
 #include "reports/frmexprapporti.h"
@@ -142,7 +141,8 @@ void TfrmRapporti::cmdNonConsegnatiClick() {
     openUndeliveredList(this);
 }
 void TfrmRapporti::impClienteClick() {
-    openClientSearch(this, QStringLiteral("rapporti"));
+    // The client search belongs to the clients' area: reached through the start-up's opener.
+    app().openWindow(this, QStringLiteral("frmTrovaClienti"), QStringLiteral("rapporti"));
 }
 
 void TfrmRapporti::showGeneral() {
@@ -240,8 +240,16 @@ void TfrmRapporti::cmdNuovoClick() {
     } catch (const ArchiveError&) {
         Messages::error(this, archiveAccessMessage());
     } catch (const IniError&) {
-        Messages::error(this, archiveAccessMessage());
+        Messages::error(this, settingsReadMessage());
     }
+}
+
+QString TfrmRapporti::settingsReadMessage() {
+    return QStringLiteral("Attenzione: il sistema non permette di leggere le impostazioni della numerazione "
+                          "dal file ") +
+           kSettingsFile +
+           QStringLiteral(".\n\r\n\rAccertarsi di possedere i privilegi di lettura nella cartella di "
+                          "installazione del programma.");
 }
 
 void TfrmRapporti::cmdSalvaClick() {

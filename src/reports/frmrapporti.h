@@ -192,6 +192,8 @@ class TfrmRapporti : public QWidget {
     void showFields(const Record& record);
     // The control of a general data field ("Consegnato" -> chkConsegnato, else txt + name).
     static QString controlName(const ReportField& f);
+    // New's refusal when the settings file is there but cannot be read; it names the file.
+    static QString settingsReadMessage();
 
     // At Save, under the archive's append lock: a proposed number another copy
     // took meanwhile is proposed again; a number another card holds gives the question.

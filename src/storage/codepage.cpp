@@ -22,6 +22,59 @@ int byteOf(char16_t c) {
     return -1;
 }
 
+// Letters with a stroke, bar or hook, the dotless i and the like: Unicode gives
+// them no decomposition, yet each has an obvious base letter the code page holds.
+// Letters only: a symbol the code page lacks stays "?".
+struct BaseLetter {
+    char16_t letter;
+    char base;
+};
+constexpr BaseLetter kBaseLetters[] = {
+    {0x0110, 'D'}, {0x0111, 'd'}, // Đ đ
+    {0x0126, 'H'}, {0x0127, 'h'}, // Ħ ħ
+    {0x0131, 'i'},                // ı
+    {0x0138, 'k'},                // ĸ
+    {0x013F, 'L'}, {0x0140, 'l'}, // Ŀ ŀ
+    {0x0141, 'L'}, {0x0142, 'l'}, // Ł ł
+    {0x014A, 'N'}, {0x014B, 'n'}, // Ŋ ŋ
+    {0x0166, 'T'}, {0x0167, 't'}, // Ŧ ŧ
+    {0x017F, 's'},                // ſ
+    {0x0180, 'b'}, {0x0181, 'B'}, {0x0182, 'B'}, {0x0183, 'b'}, // ƀ Ɓ Ƃ ƃ
+    {0x0187, 'C'}, {0x0188, 'c'}, // Ƈ ƈ
+    {0x0189, 'D'}, {0x018A, 'D'}, {0x018B, 'D'}, {0x018C, 'd'}, // Ɖ Ɗ Ƌ ƌ
+    {0x0191, 'F'},                // Ƒ
+    {0x0193, 'G'},                // Ɠ
+    {0x0197, 'I'},                // Ɨ
+    {0x0198, 'K'}, {0x0199, 'k'}, // Ƙ ƙ
+    {0x019A, 'l'},                // ƚ
+    {0x019D, 'N'}, {0x019E, 'n'}, // Ɲ ƞ
+    {0x019F, 'O'},                // Ɵ
+    {0x01A4, 'P'}, {0x01A5, 'p'}, // Ƥ ƥ
+    {0x01AB, 't'},                // ƫ
+    {0x01AC, 'T'}, {0x01AD, 't'}, {0x01AE, 'T'}, // Ƭ ƭ Ʈ
+    {0x01B2, 'V'},                // Ʋ
+    {0x01B3, 'Y'}, {0x01B4, 'y'}, // Ƴ ƴ
+    {0x01B5, 'Z'}, {0x01B6, 'z'}, // Ƶ ƶ
+    {0x01E4, 'G'}, {0x01E5, 'g'}, // Ǥ ǥ
+    {0x0221, 'd'},                // ȡ
+    {0x0234, 'l'}, {0x0235, 'n'}, {0x0236, 't'}, {0x0237, 'j'}, // ȴ ȵ ȶ ȷ
+    {0x023A, 'A'},                // Ⱥ
+    {0x023B, 'C'}, {0x023C, 'c'}, // Ȼ ȼ
+    {0x023D, 'L'}, {0x023E, 'T'}, // Ƚ Ⱦ
+    {0x023F, 's'}, {0x0240, 'z'}, // ȿ ɀ
+    {0x0243, 'B'}, {0x0244, 'U'}, // Ƀ Ʉ
+    {0x0246, 'E'}, {0x0247, 'e'}, // Ɇ ɇ
+    {0x0248, 'J'}, {0x0249, 'j'}, // Ɉ ɉ
+    {0x024C, 'R'}, {0x024D, 'r'}, // Ɍ ɍ
+    {0x024E, 'Y'}, {0x024F, 'y'}, // Ɏ ɏ
+};
+
+int baseLetterOf(char16_t c) {
+    for (const BaseLetter& b : kBaseLetters)
+        if (b.letter == c) return b.base;
+    return -1;
+}
+
 } // namespace
 
 QByteArray toCp1252(QStringView text) {
@@ -39,6 +92,10 @@ QByteArray toCp1252(QStringView text) {
             out.append('?');
             continue;
         }
+        if (const int letter = baseLetterOf(ch.unicode()); letter >= 0) {
+            out.append(static_cast<char>(letter));
+            continue;
+        }
         // Best fit: the base letter of the decomposed character, when it is a letter the code page has.
         const QString base = QString(ch).normalized(QString::NormalizationForm_D);
         const int fit = base.isEmpty() ? -1 : byteOf(base.at(0).unicode());
@@ -46,6 +103,20 @@ QByteArray toCp1252(QStringView text) {
             out.append(static_cast<char>(fit));
         else
             out.append('?');
+    }
+    return out;
+}
+
+QByteArray toCp1252UpperAscii(QStringView text) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* d = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+        const int b = byteOf(c);
+        // A character the code page lacks (never in a text read from an archive): the long way.
+        if (b < 0) return toCp1252(upperAscii(text));
+        d[i] = static_cast<char>(b);
     }
     return out;
 }

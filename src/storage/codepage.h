@@ -8,10 +8,12 @@
 namespace campionix {
 
 // The single-byte code page of every stored text (Windows-1252).
-// A character the code page lacks becomes its unaccented base letter when the
-// code page has that letter ("ł" has none, "ā" becomes "a"), otherwise "?".
+// A character the code page lacks becomes its base letter when the code page
+// has that letter ("ā" becomes "a", "ł" becomes "l"), otherwise "?" ("≤", "Ω").
 QByteArray toCp1252(QStringView text);
 QString fromCp1252(QByteArrayView bytes);
+// toCp1252(upperAscii(text)) in one pass: the key the lists sort on.
+QByteArray toCp1252UpperAscii(QStringView text);
 
 // Texts as the user sees them move to and from the files trimmed: every leading
 // and trailing character whose code is 32 or less goes, inner ones stay.

@@ -203,12 +203,12 @@ QString reportLine(const char* record) {
            fixed(record, analisi, 35) + QStringLiteral("  Campione: ") + text(record, campione);
 }
 
-QString listSortKey(QStringView line) {
-    return upperAscii(line);
+QByteArray listSortKey(QStringView line) {
+    return toCp1252UpperAscii(line);
 }
 
 void sortListLines(QStringList& lines) {
-    std::vector<QString> keys;
+    std::vector<QByteArray> keys;
     keys.reserve(static_cast<size_t>(lines.size()));
     bool sorted = true;
     for (const QString& l : lines) {

@@ -95,9 +95,10 @@ QString modelLine(const char* record);
 // "  ", analysis (35), "  Campione: ", sample.
 QString reportLine(const char* record);
 
-// The order of the lists: character codes compared after turning a-z into
-// A-Z; equal lines keep the order they came in.
-QString listSortKey(QStringView line);
+// The order of the lists: the Windows-1252 codes the archive keeps, compared
+// after turning a-z into A-Z (so "€", "Š" and the curly quotes, 0x80-0x9F,
+// come before the accented letters); equal lines keep the order they came in.
+QByteArray listSortKey(QStringView line);
 void sortListLines(QStringList& lines);
 
 } // namespace campionix

@@ -29,4 +29,8 @@ void AppContext::switchTo(QWidget* current, const QString& windowName) const {
     if (m_switcher) m_switcher(current, windowName);
 }
 
+void AppContext::openWindow(QWidget* owner, const QString& windowName, const QString& mode) const {
+    if (m_opener) m_opener(owner, windowName, mode);
+}
+
 } // namespace campionix

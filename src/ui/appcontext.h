@@ -38,9 +38,17 @@ class AppContext {
         m_switcher = std::move(switcher);
     }
 
+    // A secondary window of another area, by its object name ("frmTrovaClienti")
+    // with the mode word its lblMemory takes ("rapporti"); registered by the start-up,
+    // so a card never includes another area's windows.
+    using WindowOpener = std::function<void(QWidget* owner, const QString& windowName, const QString& mode)>;
+    void openWindow(QWidget* owner, const QString& windowName, const QString& mode) const;
+    void setWindowOpener(WindowOpener opener) { m_opener = std::move(opener); }
+
   private:
     QString m_folder;
     std::function<void(QWidget*, const QString&)> m_switcher;
+    WindowOpener m_opener;
     std::function<QDateTime()> m_clock;
     std::function<void()> m_quitHook;
 };

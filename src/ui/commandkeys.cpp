@@ -19,7 +19,7 @@ struct CommandKey {
 // Card commands, then the main menu. Navigation uses Alt with the paging keys,
 // which no box of the program takes (a text box keeps Home and End, Ctrl+Home
 // and Ctrl+End; a list keeps PgUp and PgDown).
-const std::array<CommandKey, 30> kKeys = {{
+const CommandKey kKeys[] = {
     {u"cmdNuovo", Qt::CTRL | Qt::Key_N},
     {u"cmdDuplica", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
     {u"cmdFile", Qt::CTRL | Qt::SHIFT | Qt::Key_F},
@@ -33,6 +33,7 @@ const std::array<CommandKey, 30> kKeys = {{
     {u"cmdNonConsegnati", Qt::CTRL | Qt::SHIFT | Qt::Key_N},
     {u"cmdNumerazione", Qt::CTRL | Qt::SHIFT | Qt::Key_M},
     {u"cmdEsporta", Qt::CTRL | Qt::SHIFT | Qt::Key_X},
+    {u"btnLogo", Qt::CTRL | Qt::SHIFT | Qt::Key_O},
     {u"cmdGuida", QKeyCombination(Qt::Key_F1)},
     {u"cmdEsci", Qt::CTRL | Qt::Key_W},
     {u"cmdPrimo", Qt::ALT | Qt::Key_Home},
@@ -50,7 +51,7 @@ const std::array<CommandKey, 30> kKeys = {{
     {u"imgBackup", Qt::ALT | Qt::Key_B},
     {u"btnCrea", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
     {u"btnRipristina", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
-}};
+};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <exception>
@@ -36,15 +37,42 @@ std::function<void(QWidget*, const QString&)>& helpHandler() {
 } // namespace
 
 QString FileChooser::open(QWidget* parent, const QString& title, const QString& filter,
-                          const QString& startFolder) {
-    if (chooserHook()) return chooserHook()(title, filter);
-    QString selected = filter.section(QStringLiteral(";;"), 0, 0);
-    return QFileDialog::getOpenFileName(parent, title, startFolder, filter, &selected);
+                          const QString& startFolder, const QStringList& defaultExtensions) {
+    if (chooserHook()) return withDefaultExtension(chooserHook()(title, filter), defaultExtensions);
+    QFileDialog dialog(parent, title, startFolder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.selectNameFilter(filter.section(QStringLiteral(";;"), 0, 0));
+    // The dialog itself completes a typed name with the extension of the filter on show.
+    auto suffixFor = [defaultExtensions](const QString& nameFilter) {
+        for (const QString& e : defaultExtensions)
+            if (nameFilter.contains(QStringLiteral("*.") + e.toLower(), Qt::CaseInsensitive)) return e.toLower();
+        return defaultExtensions.isEmpty() ? QString() : defaultExtensions.first().toLower();
+    };
+    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixFor](const QString& f) { dialog.setDefaultSuffix(suffixFor(f)); });
+    const int result = dialog.exec();
+    giveBackActivation(parent);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return withDefaultExtension(dialog.selectedFiles().constFirst(), defaultExtensions);
+}
+
+QString FileChooser::withDefaultExtension(const QString& path, const QStringList& defaultExtensions) {
+    if (path.isEmpty() || defaultExtensions.isEmpty()) return path;
+    const QFileInfo info(path);
+    if (!info.suffix().isEmpty() || info.isDir()) return path;
+    for (const QString& e : defaultExtensions)
+        for (const QString& ext : {e.toLower(), e.toUpper()})
+            if (const QString candidate = path + u'.' + ext; QFileInfo(candidate).isFile()) return candidate;
+    return path + u'.' + defaultExtensions.first().toLower();
 }
 
 QString FileChooser::folder(QWidget* parent, const QString& title, const QString& startFolder) {
     if (folderHook()) return folderHook()(title, startFolder);
-    return QFileDialog::getExistingDirectory(parent, title, startFolder);
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, startFolder);
+    giveBackActivation(parent);
+    return chosen;
 }
 
 void FileChooser::setFolderHook(std::function<QString(const QString&, const QString&)> hook) {

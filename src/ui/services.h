@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,12 +29,15 @@ class TMisc {
 // The file-open dialog. `filter` is a Qt name filter list ("Immagine JPEG (*.jpg *.jpeg);;Immagine
 // Bitmap (*.bmp)"); the first entry is selected. Returns the chosen path, or an empty text when the
 // user cancels. Tests answer through the hook (title, filter) instead of a dialog.
+// `defaultExtensions` ({"jpg", "jpeg", "bmp"}): a name typed without an extension gets the first of
+// them that names an existing file, else the first one.
 class FileChooser {
   public:
     // `startFolder` (may be empty) is where the dialog opens.
     static QString open(QWidget* parent, const QString& title, const QString& filter,
-                        const QString& startFolder = {});
+                        const QString& startFolder = {}, const QStringList& defaultExtensions = {});
     static void setHook(std::function<QString(const QString& title, const QString& filter)> hook);
+    static QString withDefaultExtension(const QString& path, const QStringList& defaultExtensions);
     // The folder dialog: the chosen folder, or an empty text when the user cancels.
     // Tests answer through the hook (title, start folder) instead of a dialog.
     static QString folder(QWidget* parent, const QString& title, const QString& startFolder);

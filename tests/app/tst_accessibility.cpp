@@ -111,7 +111,10 @@ class TestAccessibility : public QObject {
         hidden->hide();
         QCOMPARE(unnamedControls(&w),
                  QStringList({u"txtBare (QLineEdit)"_s, u"cmdBare (campionix::PictureButton)"_s,
-                              u"txtCombo (QComboBox)"_s}));
+                              u"txtCombo (QComboBox)"_s, u"txtCombo (its text box)"_s}));
+        // A named list box whose text box has no name of its own is still found.
+        combo->setAccessibleName(u"Provincia"_s);
+        QCOMPARE(unnamedControls(&w).last(), u"txtCombo (its text box)"_s);
     }
 
     // The title and the icon the task switcher shows.
@@ -150,9 +153,12 @@ class TestAccessibility : public QObject {
         QTest::newRow("code page letters stay")
             << u"txtMetodo01"_s << u"Metodo à € “x”"_s << true << u"Metodo à € “x”"_s
             << QByteArray("Metodo \xE0 \x80 \x93x\x94") << QString();
-        QTest::newRow("client name")
-            << u"txtCliente"_s << u"Łukasz"_s << false << u"?ukasz"_s << QByteArray("?ukasz")
-            << u"Il carattere Ł non può essere archiviato ed è stato sostituito con ?."_s;
+        QTest::newRow("Polish client name")
+            << u"txtCliente"_s << u"Łukasz"_s << false << u"Lukasz"_s << QByteArray("Lukasz")
+            << u"Il carattere Ł non può essere archiviato ed è stato sostituito con L."_s;
+        QTest::newRow("Turkish and Croatian names, pasted")
+            << u"txtCliente"_s << u"Işık Đurić"_s << true << u"Isik Duric"_s << QByteArray("Isik Duric")
+            << u"Il carattere ş non può essere archiviato ed è stato sostituito con s."_s;
         QTest::newRow("client province box")
             << u"txtProvRes"_s << u"ŝa"_s << false << u"SA"_s << QByteArray("SA")
             << u"Il carattere ŝ non può essere archiviato ed è stato "

@@ -273,7 +273,7 @@ class TestAttachments : public QObject {
         QTest::addColumn<QString>("stored");
         QTest::newRow("plain") << u"Relazione tecnica.pdf"_s << u"Relazione tecnica.pdf"_s;
         QTest::newRow("accents kept") << u"verbale né più.pdf"_s << u"verbale né più.pdf"_s;
-        QTest::newRow("best fit") << u"Łódź ā.doc"_s << u"?ódz a.doc"_s;
+        QTest::newRow("best fit") << u"Łódź ā.doc"_s << u"Lódz a.doc"_s;
         QTest::newRow("long") << QString(u"a"_s.repeated(250) + u".jpeg"_s)
                               << QString(u"a"_s.repeated(245) + u".jpeg"_s);
     }

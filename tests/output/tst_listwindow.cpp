@@ -61,6 +61,8 @@ class TestListWindow : public QObject {
     void emptyList();
     void unreadableArchive();
     void pickOpensTheLaterModel();
+    void doubleClick_data();
+    void doubleClick();
     void manyLines();
     void printout_data();
     void printout();
@@ -191,6 +193,43 @@ void TestListWindow::pickOpensTheLaterModel() {
     QVERIFY(env.messages.isEmpty());
 }
 
+void TestListWindow::doubleClick_data() {
+    QTest::addColumn<bool>("empty");    // an empty archive
+    QTest::addColumn<int>("selected");  // the line selected before, -1 none
+    QTest::addColumn<int>("clicked");   // the line double-clicked, -1 the empty space under the lines
+    QTest::addColumn<QString>("loaded"); // the model name on the card after, empty: nothing loaded
+    QTest::newRow("on a line: that line") << false << -1 << 2 << u"Fanghi"_s;
+    QTest::newRow("on a line other than the selected one") << false << 0 << 3 << u"Olio èxtra"_s;
+    QTest::newRow("empty space: the selected line") << false << 1 << -1 << u"Acque reflue"_s;
+    QTest::newRow("empty space, nothing selected: closes") << false << -1 << -1 << QString();
+    QTest::newRow("empty list: closes") << true << -1 << -1 << QString();
+}
+
+// A double click anywhere on the list ends the window: it picks the line under the
+// pointer, else the selected line, else nothing.
+void TestListWindow::doubleClick() {
+    QFETCH(bool, empty);
+    QFETCH(int, selected);
+    QFETCH(int, clicked);
+    QFETCH(QString, loaded);
+    TestEnv env;
+    if (!empty) writeFile(env.path(kModelliFile), fourModels());
+    TfrmParametri card;
+    card.txtAnalisi->setText(u"prima"_s);
+    TfrmTrovaParametri w(&card);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (selected >= 0) w.selectRow(selected);
+    QWidget* viewport = w.lstRecords->viewport();
+    const QPoint at = clicked >= 0 ? w.lstRecords->visualRect(w.lstRecords->model()->index(clicked, 0)).center()
+                                   : QPoint(20, viewport->height() - 10);
+    QVERIFY(!w.lstRecords->indexAt(at).isValid() || clicked >= 0);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(card.txtAnalisi->text(), loaded.isEmpty() ? u"prima"_s : loaded);
+    QVERIFY(env.messages.isEmpty());
+}
+
 // A long list appears whole, sorted, and the quick find reaches its end.
 void TestListWindow::manyLines() {
     TestEnv env;
@@ -211,9 +250,11 @@ void TestListWindow::manyLines() {
 void TestListWindow::printout_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("minPages");
-    QTest::newRow("empty list: title, empty band, footer") << 0 << 1;
-    QTest::newRow("one page") << 10 << 1;
-    QTest::newRow("200 lines over several pages") << 200 << 3;
+    // One page: margin 10, title band 8, 3.392 mm a line, 2.646 under the list, the footer box 2 down.
+    QTest::addColumn<double>("footerTop"); // 0: not checked
+    QTest::newRow("empty list: title, empty band, footer") << 0 << 1 << 10 + 8 + 2.646 + 2;
+    QTest::newRow("one page") << 10 << 1 << 10 + 8 + 33.92 + 2.646 + 2;
+    QTest::newRow("200 lines over several pages") << 200 << 3 << 0.0;
 }
 
 // The list printout: landscape pages, the title first, every line once in order, the footer once after the
@@ -221,6 +262,7 @@ void TestListWindow::printout_data() {
 void TestListWindow::printout() {
     QFETCH(int, count);
     QFETCH(int, minPages);
+    QFETCH(double, footerTop);
     QStringList lines;
     for (int i = 1; i <= count; ++i)
         lines << u"Riga %1  Campione: acqua"_s.arg(i, 3, 10, QChar(u'0'));
@@ -233,24 +275,36 @@ void TestListWindow::printout() {
     int footerPage = -1;
     double lastLineY = 0;
     double footerY = 0;
+    double lastFillTop = 0;
     for (size_t p = 0; p < pages.size(); ++p) {
         QCOMPARE(pages[p].paper, QSizeF(297, 210));
         for (const DrawStep& s : pages[p].steps) {
+            if (s.kind == DrawStep::Kind::Fill) lastFillTop = s.rect.top();
             if (s.kind != DrawStep::Kind::Text) continue;
             texts << s.text;
             QVERIFY(s.origin.y() > 10 && s.origin.y() < 200);
             if (s.text.startsWith(u"Stampa eseguita")) {
                 footerPage = int(p);
                 footerY = s.origin.y();
-            } else if (s.text.startsWith(u"Riga"))
+            } else if (s.text.startsWith(u"Riga")) {
+                // 3.392 mm from one line to the next on a page.
+                if (lastLineY > 0 && s.origin.y() > lastLineY)
+                    QVERIFY2(qAbs(s.origin.y() - lastLineY - 3.392) < 0.001, qPrintable(s.text));
                 lastLineY = s.origin.y();
+            }
         }
     }
     QStringList expected = QStringList{u"Riepilogo clienti"_s} + lines;
     expected << u"Stampa eseguita in data 12/12/2026"_s;
     QCOMPARE(texts, expected);
     QCOMPARE(footerPage, int(pages.size()) - 1);
-    if (count > 0) QVERIFY(footerY > lastLineY);
+    if (count > 0) {
+        QVERIFY(footerY > lastLineY);
+        // The footer box starts 2.646 + 2 mm under the last line's 3.392 mm.
+        QVERIFY2(lastFillTop - lastLineY > 4.646 && lastFillTop - lastLineY < 8.038,
+                 qPrintable(QString::number(lastFillTop - lastLineY)));
+    }
+    if (footerTop > 0) QVERIFY2(qAbs(lastFillTop - footerTop) < 0.01, qPrintable(QString::number(lastFillTop)));
 }
 
 // Stampa on the list window: the print dialog, then the printer (a PDF file here).

@@ -84,7 +84,7 @@ class TstXlsWriter : public QObject {
         QTest::newRow("control characters at the ends") << u"\r\n\x01x\x1f\n"_s << QByteArray("x");
         QTest::newRow("accents and euro") << u"perché è 5 €"_s << QByteArray("perch\xe9 \xe8 5 \x80");
         QTest::newRow("best fit") << u"Łódź ā"_s
-                                  << QByteArray("?\xf3"
+                                  << QByteArray("L\xf3"
                                                 "dz a");
         QTest::newRow("outside the code page") << u"日本"_s << QByteArray("??");
     }

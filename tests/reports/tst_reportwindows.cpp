@@ -13,6 +13,7 @@
 #include "support/testenv.h"
 #include "ui/appcontext.h"
 #include "ui/logofile.h"
+#include "ui/services.h"
 #include "ui/widgets.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 
 using namespace campionix;
 using namespace campionix::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -225,6 +227,9 @@ class TstReportWindows : public QObject {
                                     << QStringLiteral("2024") << d << QStringLiteral("2");
         QTest::newRow("not a number")
             << QByteArray("Inizio=dieci\r\n") << 3 << QStringLiteral("2024") << d << QString();
+        // A folder in the settings file's place: a file that is there but cannot be read.
+        QTest::newRow("settings that cannot be read")
+            << QByteArray("<folder>") << 3 << QStringLiteral("2024") << d << QString();
     }
     void newProposesTheNumber() {
         QFETCH(QByteArray, ini);
@@ -233,7 +238,10 @@ class TstReportWindows : public QObject {
         QFETCH(QDate, today);
         QFETCH(QString, number);
         setToday(today);
-        if (!ini.isEmpty())
+        const bool unreadable = ini == "<folder>";
+        if (unreadable)
+            QVERIFY(QDir(env->folder()).mkdir(QStringLiteral("Campionix.ini")));
+        else if (!ini.isEmpty())
             writeFile(env->path(QStringLiteral("Campionix.ini")), "[Numerazione Rapporti]\r\n" + ini);
         writeFile(env->path(year + QStringLiteral(".rap")), QByteArray(cards * TSchedaRapporto::Size, '\0'));
         openYear(year);
@@ -241,7 +249,16 @@ class TstReportWindows : public QObject {
         card->txtData->setText(QStringLiteral("01/01/2000"));
         card->txtCliente->setText(QStringLiteral("Rossi"));
         QTest::mouseClick(card->cmdNuovo, Qt::LeftButton);
-        if (number.isEmpty()) {
+        if (unreadable) {
+            // The message names the settings file; the card stays as it was.
+            QCOMPARE(env->takeMessages(),
+                     QList<ShownMessage>{error(
+                         u"Attenzione: il sistema non permette di leggere le impostazioni della numerazione "
+                         u"dal file Campionix.ini.\n\r\n\rAccertarsi di possedere i privilegi di lettura nella "
+                         u"cartella di installazione del programma."_s)});
+            QCOMPARE(card->txtCliente->text(), QStringLiteral("Rossi"));
+            QCOMPARE(card->txtNumRap->text(), QStringLiteral("vecchio"));
+        } else if (number.isEmpty()) {
             QCOMPARE(env->takeMessages(), QList<ShownMessage>{error(kAccesso)});
             // The card was cleared; number and date keep their old values.
             QCOMPARE(card->txtCliente->text(), QString());
@@ -253,7 +270,7 @@ class TstReportWindows : public QObject {
             QCOMPARE(card->txtData->text(), today.toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(card->txtCliente->text(), QString());
         }
-        QVERIFY(!card->lblInizio->text().trimmed().isEmpty());
+        if (!unreadable) QVERIFY(!card->lblInizio->text().trimmed().isEmpty());
     }
 
     void numberingWindowReadsAndWrites() {
@@ -395,6 +412,16 @@ class TstReportWindows : public QObject {
         QCOMPARE(written.size(), QSize(298, 186));
         QCOMPARE(fileBytes(logo).left(2), QByteArray("BM"));
 
+        // Ctrl+Shift+O opens it from any box of the card, as the tooltip says.
+        QCOMPARE(card->btnLogo->toolTip(),
+                 u"Carica il logo da inserire nelle stampe dei rapporti di prova. (Ctrl+Shift+O)"_s);
+        env->onModal = [](QDialog* d) { return d->result(); };
+        card->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(card));
+        QTest::keyClick(card->txtCliente, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(env->modalNames.size(), 2);
+        QCOMPARE(env->modalNames.last(), u"frmLogo"_s);
+
         // A 1000 x 500 JPEG is written as a BMP of its own size; the JPEG itself is not copied.
         const QString jpeg = env->path(QStringLiteral("rosso.jpg"));
         QImage red(1000, 500, QImage::Format_RGB32);
@@ -446,6 +473,46 @@ class TstReportWindows : public QObject {
         written = QImage(logo);
         QCOMPARE(written.size(), QSize(2, 2));
         QCOMPARE(written.pixel(1, 1), qRgb(255, 255, 255));
+    }
+
+    // A name typed without extension gets the first of JPG, JPEG, BMP that exists, else ".jpg".
+    void logoTypedNameGetsTheDefaultExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QSize>("preview");
+        QTest::newRow("jpg before bmp") << u"logo"_s << u"logo.jpg"_s << QSize(40, 20);
+        QTest::newRow("jpeg") << u"foto"_s << u"foto.jpeg"_s << QSize(20, 10);
+        QTest::newRow("bmp") << u"schema"_s << u"schema.bmp"_s << QSize(10, 10);
+        QTest::newRow("none exists: .jpg, the built-in picture") << u"nessuno"_s << u"nessuno.jpg"_s
+                                                                 << QSize(298, 186);
+        QTest::newRow("an extension is kept") << u"schema.bmp"_s << u"schema.bmp"_s << QSize(10, 10);
+    }
+    void logoTypedNameGetsTheDefaultExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        QFETCH(QSize, preview);
+        const struct {
+            const char16_t* name;
+            QSize size;
+            const char* format;
+        } files[] = {{u"logo.jpg", {40, 20}, "JPG"},
+                     {u"logo.bmp", {30, 30}, "BMP"},
+                     {u"foto.jpeg", {20, 10}, "JPG"},
+                     {u"schema.bmp", {10, 10}, "BMP"}};
+        for (const auto& f : files) {
+            QImage picture(f.size, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            QVERIFY(picture.save(env->path(QString::fromUtf16(f.name)), f.format));
+        }
+        const QStringList defaults{u"JPG"_s, u"JPEG"_s, u"BMP"_s};
+        QCOMPARE(FileChooser::withDefaultExtension(env->path(typed), defaults), env->path(opened));
+        TfrmLogo w(card);
+        w.FormShow();
+        w.btnCancLogo->click();
+        env->onChooseFile = [&](const QString&, const QString&) { return env->path(typed); };
+        w.btnSfoglia->click();
+        env->onChooseFile = {};
+        QCOMPARE(w.imgLogo->picture().size(), preview);
     }
 
     void logoWindowFallsBackToTheBuiltInPicture() {

@@ -37,7 +37,9 @@ void TestTextFields::store_data() {
     QTest::newRow("euro is 80") << QStringLiteral("€") << 5 << QByteArray("\x01\x80");
     QTest::newRow("Sì") << QStringLiteral("Sì") << 2 << QByteArray("\x02\x53\xEC");
     QTest::newRow("letter outside the code page: base letter") << QStringLiteral("Ćā") << 5 << QByteArray("\x02" "Ca");
-    QTest::newRow("no base letter: question mark") << QStringLiteral("łΩ→") << 5 << QByteArray("\x03???");
+    QTest::newRow("letters with no decomposition: base letter")
+        << QStringLiteral("ŁłĐđıĦħŦŧŀƶ") << 20 << QByteArray("\x0b" "LlDdiHhTtlz");
+    QTest::newRow("no base letter: question mark") << QStringLiteral("≤Ω→") << 5 << QByteArray("\x03???");
     QTest::newRow("a character beyond the BMP is one substitute") << QStringLiteral("a\U0001F600b") << 5
                                                                      << QByteArray("\x03" "a?b");
     QTest::newRow("60 characters into 50") << QString(60, u'x') << 50 << (QByteArray(1, '\x32') + QByteArray(50, 'x'));
@@ -87,6 +89,10 @@ void TestTextFields::codePageRoundTrip() {
 void TestTextFields::caseChangesTouchOnlyAsciiLetters() {
     QCOMPARE(upperAscii(u"abz àé 1"), QStringLiteral("ABZ àé 1"));
     QCOMPARE(lowerAscii(u"ABZ ÀÉ"), QStringLiteral("abz ÀÉ"));
+    // The sorting key of the lists: both steps in one.
+    for (const QString& t : {QStringLiteral("abz àé € š 1"), QStringLiteral("łz ≤ a\U0001F600b"), QString()})
+        QCOMPARE(toCp1252UpperAscii(t), toCp1252(upperAscii(t)));
+    QCOMPARE(toCp1252UpperAscii(u"aš€"), QByteArray("A\x9a\x80"));
 }
 
 QTEST_GUILESS_MAIN(TestTextFields)

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
@@ -43,9 +44,14 @@ void walk(QWidget* w, QStringList& out) {
     for (QObject* o : w->children()) {
         auto* c = qobject_cast<QWidget*>(o);
         if (!c || c->isWindow()) continue; // secondary windows are walked on their own
+        const QString name = c->objectName().isEmpty() ? QStringLiteral("<no name>") : c->objectName();
         if (reachable(c) && spokenName(c).isEmpty())
-            out << (c->objectName().isEmpty() ? QStringLiteral("<no name>") : c->objectName()) +
-                       QStringLiteral(" (") + QLatin1StringView(c->metaObject()->className()) + u')';
+            out << name + QStringLiteral(" (") + QLatin1StringView(c->metaObject()->className()) + u')';
+        // The text box of an editable list box is a control of its own for a screen reader
+        // (its focus goes to the list box, so it is judged with it).
+        if (auto* combo = qobject_cast<QComboBox*>(c); combo && combo->lineEdit() && reachable(c) &&
+                                                      spokenName(combo->lineEdit()).isEmpty())
+            out << name + QStringLiteral(" (its text box)");
         if (!compound(c)) walk(c, out);
     }
 }

@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 
 #include "app/crypt.h"
+#include "app/windows.h"
 #include "output/printing.h"
 #include "ui/appcontext.h"
 #include "ui/services.h"
@@ -15,6 +16,8 @@ namespace campionix::test {
 TestEnv::TestEnv() {
     app().setProgramFolder(m_dir.path());
     app().setQuitHook([this] { ++quits; });
+    // Cards opened without the start-up still reach the other areas' windows.
+    app().setWindowOpener(openAreaWindow);
     Messages::setHook([this](const ShownMessage& m) {
         messages << m;
         return answers.isEmpty() ? true : answers.takeFirst();
@@ -52,6 +55,7 @@ TestEnv::~TestEnv() {
     Printing::setDialogHook({});
     app().setQuitHook({});
     app().setClock({});
+    app().setWindowOpener({});
 }
 
 QString TestEnv::path(const QString& fileName) const { return QDir(m_dir.path()).filePath(fileName); }
