@@ -1,5 +1,6 @@
 #include "storage/archivio.h"
 
+#include "storage/durablefile.h"
 #include "storage/record.h"
 
 #include <QFile>
@@ -168,6 +169,17 @@ void TArchivioSchede::writeNext(const char* record) {
                        static_cast<off_t>(m_position * m_recordSize))) {
             if (errno == 0) errno = EIO;
             fail("write");
+        }
+        // The card is saved only once the disk has it; an append syncs before the lock goes.
+        if (!syncDescriptor(m_fd)) {
+            const int err = errno;
+            // An append the disk did not confirm is taken back, so saving again adds the card once.
+            if (m_append) {
+                const int rc = ::ftruncate(m_fd, static_cast<off_t>(m_position * m_recordSize));
+                static_cast<void>(rc);
+            }
+            errno = err;
+            fail("sync");
         }
     };
     if (m_append) {

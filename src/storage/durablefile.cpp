@@ -91,7 +91,10 @@ bool syncDescriptor(int fd) {
 
 bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)>& produce,
                         QString* error) {
-    const QFileInfo info(path);
+    QFileInfo info(path);
+    // A link is followed: the file it names is replaced and the link stays.
+    for (int depth = 0; depth < 64 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
     const QString target = info.absoluteFilePath();
     const QString folder = info.absolutePath();
     const QByteArray targetName = QFile::encodeName(target);
@@ -152,7 +155,8 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
             return abandon(err);
         }
     }
-    if (::close(fd) != 0) {
+    // A close interrupted by a signal has still closed the file (and its data is synced).
+    if (::close(fd) != 0 && errno != EINTR) {
         const int err = errno;
         ::unlink(tempName.constData());
         return fail(err);
@@ -179,6 +183,18 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
     }
     ::close(dirFd);
     return synced ? true : fail(err);
+}
+
+SinkDevice::SinkDevice(FileSink& sink) : m_sink(sink) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 SinkDevice::readData(char*, qint64) {
+    return -1;
+}
+
+qint64 SinkDevice::writeData(const char* data, qint64 size) {
+    return m_sink.write(data, size) ? size : -1;
 }
 
 bool replaceFileDurably(const QString& path, const QByteArray& bytes, QString* error) {
