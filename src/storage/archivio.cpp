@@ -165,22 +165,31 @@ void TArchivioSchede::writeNext(const char* record) {
     }
     errno = 0;
     auto write = [&] {
-        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize),
-                       static_cast<off_t>(m_position * m_recordSize))) {
-            if (errno == 0) errno = EIO;
-            fail("write");
+        // A card the disk did not take is taken back: the old card stays, a new one goes.
+        QByteArray previous;
+        if (!m_append && m_position < count()) {
+            previous.resize(m_recordSize);
+            if (!fullRead(m_fd, previous.data(), static_cast<size_t>(m_recordSize),
+                          static_cast<off_t>(m_position * m_recordSize)))
+                previous.clear();
         }
-        // The card is saved only once the disk has it; an append syncs before the lock goes.
-        if (!syncDescriptor(m_fd)) {
-            const int err = errno;
-            // An append the disk did not confirm is taken back, so saving again adds the card once.
+        auto takeBack = [&](const char* step) {
+            const int err = errno ? errno : EIO;
             if (m_append) {
                 const int rc = ::ftruncate(m_fd, static_cast<off_t>(m_position * m_recordSize));
                 static_cast<void>(rc);
+            } else if (!previous.isEmpty()) {
+                fullWrite(m_fd, previous.constData(), static_cast<size_t>(m_recordSize),
+                          static_cast<off_t>(m_position * m_recordSize));
             }
             errno = err;
-            fail("sync");
-        }
+            fail(step);
+        };
+        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize),
+                       static_cast<off_t>(m_position * m_recordSize)))
+            takeBack("write");
+        // The card is saved only once the disk has it; an append syncs before the lock goes.
+        if (!syncDescriptor(m_fd)) takeBack("sync");
     };
     if (m_append) {
         // Count and write under one lock: another copy's new card is never overwritten.

@@ -202,6 +202,7 @@ bool replaceFileDurably(const QString& path, const QByteArray& bytes, QString* e
 }
 
 void removeDurableLeftovers(const QString& folder) {
+    if (folder.isEmpty()) return;
     // Another copy of the program may be replacing a file right now: only old leftovers go.
     const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-15 * 60);
     const QDir dir(folder);
