@@ -72,8 +72,14 @@ private:
     QByteArray m_buffer;
 };
 
-QString randomSuffix() {
-    return QString::number(QRandomGenerator::global()->generate64(), 36);
+// A fresh name for a temporary file beside `fileName`: the prefix, a random part and as much of the
+// file's own name as fits a name's 255 bytes.
+QByteArray tempNameFor(const QString& folder, const QString& fileName) {
+    const QString base = durableTempPrefix() + QString::number(QRandomGenerator::global()->generate64(), 36) + u'-';
+    QString name = base + fileName;
+    while (QFile::encodeName(name).size() > 255)
+        name.chop(1);
+    return QFile::encodeName(QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -111,14 +117,19 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
     // Like an overwrite in place, a file the user may not write is never replaced.
     if (exists && ::access(targetName.constData(), W_OK) != 0) return fail(errno);
 
-    // A file with no name until it is complete: a crash leaves nothing behind.
-    bool nameless = true;
-    int fd = ::open(folderName.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // A file with no name until it is complete: a crash leaves nothing behind. It gets its name
+    // through /proc, so without /proc the temporary file is a named one from the start.
+    bool nameless = ::access("/proc/self/fd", X_OK) == 0;
+    int fd = -1;
+    if (nameless) {
+        fd = ::open(folderName.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    } else {
+        errno = EOPNOTSUPP;
+    }
     QByteArray tempName;
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
         nameless = false;
-        tempName = QFile::encodeName(QDir(folder).filePath(durableTempPrefix() + info.fileName() +
-                                                           u'-' + randomSuffix()));
+        tempName = tempNameFor(folder, info.fileName());
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     }
     if (fd < 0) return fail(errno);
@@ -145,8 +156,7 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
     if (!syncDescriptor(fd)) return abandon(errno);
 
     if (nameless) {
-        tempName = QFile::encodeName(QDir(folder).filePath(durableTempPrefix() + info.fileName() +
-                                                           u'-' + randomSuffix()));
+        tempName = tempNameFor(folder, info.fileName());
         char procPath[64];
         std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
         if (::linkat(AT_FDCWD, procPath, AT_FDCWD, tempName.constData(), AT_SYMLINK_FOLLOW) != 0) {

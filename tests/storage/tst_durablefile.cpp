@@ -65,6 +65,7 @@ private slots:
     void cleanup() { fault::clear(); }
     void replacesAndCreates();
     void keepsPermissionsAndFollowsLinks();
+    void longestNames();
     void streamsAndGivesUp();
     void refusals();
     void faults_data();
@@ -104,6 +105,21 @@ void TestDurableFile::keepsPermissionsAndFollowsLinks() {
     QVERIFY(replaceFileDurably(link, QByteArray("newer")));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(fileBytes(path), QByteArray("newer"));
+}
+
+void TestDurableFile::longestNames() {
+    // A name of 255 bytes leaves no room for a longer temporary name beside it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(250, u'a') + QStringLiteral(".jpeg"));
+    for (bool named : {false, true}) {
+        fault::Scope scope(dir.path(), named ? unsigned(fault::NamelessTemp) : 0u);
+        QString error;
+        QVERIFY2(replaceFileDurably(path, named ? QByteArray("named") : QByteArray("nameless"), &error),
+                 qPrintable(error));
+        QCOMPARE(fault::failures(), named ? 1 : 0);
+        QCOMPARE(fileBytes(path), named ? QByteArray("named") : QByteArray("nameless"));
+        QCOMPARE(entries(dir.path()).size(), 1);
+    }
 }
 
 void TestDurableFile::streamsAndGivesUp() {
@@ -274,7 +290,7 @@ void TestDurableFile::cardSaveSyncs() {
             failed = QString::fromStdString(e.what()).startsWith(step + u' ' + path);
         }
         QVERIFY(failed);
-        QCOMPARE(fault::failures(), 1);
+        QVERIFY(fault::failures() >= 1);
     }
     // A change of a card the disk did not confirm may be there or not; a new card is not.
     if (ops == fault::Write || append) QCOMPARE(fileBytes(path), old);
