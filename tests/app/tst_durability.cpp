@@ -114,12 +114,14 @@ class TstDurability : public QObject {
         const QByteArray before = fileBytes(file);
         const QStringList present = entries(folder);
         env->takeMessages();
+        int met = 0;
         {
             fault::Scope scope(folder, ops);
             act();
-            if (fault::failures() == 0) qWarning("the fault was never met");
+            met = fault::failures();
         }
         [&] {
+            QVERIFY2(met > 0, "the fault was never met");
             QCOMPARE(fileBytes(file), before);
             QCOMPARE(entries(folder), present);
         }();
