@@ -4,6 +4,7 @@
 //   cmake -DCAMPIONIX_BENCH=ON … && ./bench/bench_export
 #include "clients/frmexpclienti.h"
 #include "output/exportgrid.h"
+#include "output/xlswriter.h"
 #include "storage/records.h"
 #include "ui/appcontext.h"
 #include "ui/messages.h"
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -108,6 +111,53 @@ void writeSameBytes(benchmark::State& state) {
     state.counters["MB"] = double(g_exportBytes) / (1 << 20);
 }
 
+// The export as it was written before the durable replacement (XlsWriter on a QSaveFile, no
+// checked sync) against saveXls today, on the same grid: the cost of the checked sync.
+std::unique_ptr<TfrmExpClienti> g_grid;
+
+QList<XlsColumn> clientColumns() {
+    QList<XlsColumn> columns;
+    for (const ExportColumn& c : TfrmExpClienti::columns())
+        columns.push_back({c.title, c.width});
+    return columns;
+}
+
+bool oldSaveXls(const QString& path, QStringView worksheet, std::span<const XlsColumn> columns, qint64 rows,
+                const std::function<QByteArrayView(qint64 row, int column)>& cell) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    XlsWriter writer(file, worksheet, columns);
+    const int n = static_cast<int>(columns.size());
+    for (qint64 r = 0; r < rows && writer.ok(); ++r) {
+        writer.beginRow();
+        for (int c = 0; c < n; ++c)
+            writer.cell(cell(r, c));
+        writer.endRow();
+    }
+    if (!writer.finish()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+template <bool Durable> void exportWriter(benchmark::State& state) {
+    if (!g_grid) {
+        g_grid = std::make_unique<TfrmExpClienti>();
+        g_grid->show();
+    }
+    const ExportGridModel* grid = g_grid->grid();
+    const QList<XlsColumn> columns = clientColumns();
+    const QString path = QDir(folder().path()).filePath(QStringLiteral("Clienti_confronto.xls"));
+    auto cell = [grid](qint64 row, int column) { return grid->cellBytes(row, column + 1); };
+    for (auto _ : state) {
+        const bool ok = Durable ? saveXls(path, u"Clienti", columns, grid->rows(), cell)
+                                : oldSaveXls(path, u"Clienti", columns, grid->rows(), cell);
+        if (!ok) state.SkipWithError("export failed");
+    }
+    state.counters["MB"] = double(QFileInfo(path).size()) / (1 << 20);
+}
+
 // Jumping through the grid 500 pages at a time, drawing the rows in view each time.
 void scrollGrid(benchmark::State& state) {
     TfrmExpClienti w;
@@ -125,6 +175,8 @@ void scrollGrid(benchmark::State& state) {
 BENCHMARK(fillGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportWriter<false>)->Name("exportBeforeQSaveFile")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(exportWriter<true>)->Name("exportDurableReplacement")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(scrollGrid)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
@@ -138,6 +190,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_grid.reset();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.0f MB\n", usage.ru_maxrss / 1024.0);

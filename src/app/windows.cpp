@@ -6,8 +6,10 @@
 #include "clients/clientlists.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
+#include "output/frmallegacartella.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmrapporti.h"
+#include "storage/durablefile.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
 #include "ui/widgets.h"
@@ -24,6 +26,9 @@ MainWindows& windows() {
 
 void startUp() {
     Formats::apply();
+    // Named temporary files of a replacement cut short (where the file system has no nameless ones).
+    removeDurableLeftovers(app().programFolder());
+    removeDurableLeftovers(Attachments::folder());
     // The task switcher and the desktop entry know the program by its icon and by campionix.desktop;
     // a secondary window without an icon of its own shows the program's.
     QApplication::setWindowIcon(Art::icon(QStringLiteral("app_icon")));

@@ -1,6 +1,7 @@
 #include "output/frmallegacartella.h"
 
 #include "storage/codepage.h"
+#include "storage/durablefile.h"
 #include "ui/look.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -274,19 +274,21 @@ void TfrmAllegaCartella::btnSfogliaClick(int n) {
 
 bool TfrmAllegaCartella::copyIn(const QString& source, const QString& name) {
     QFile in(source);
-    // The copy goes to a temporary file beside the target and replaces it only when whole.
-    QSaveFile out(QDir(Attachments::folder()).filePath(name));
-    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
-    QByteArray block;
-    while (ok && !in.atEnd()) {
-        block = in.read(1 << 20);
-        ok = !(block.isEmpty() && in.error() != QFileDevice::NoError) && out.write(block) == block.size();
-    }
-    ok = ok && in.error() == QFileDevice::NoError && out.commit();
-    if (!ok) {
-        out.cancelWriting();
+    if (!in.open(QIODevice::ReadOnly)) {
         Messages::warning(this, archiveAccessMessage());
+        return false;
     }
+    // The copy goes to a temporary file beside the target and replaces it only when whole and synced.
+    const bool ok = replaceFileDurably(QDir(Attachments::folder()).filePath(name), [&](FileSink& sink) {
+        QByteArray block;
+        while (!in.atEnd()) {
+            block = in.read(1 << 20);
+            if (block.isEmpty() && in.error() != QFileDevice::NoError) return false;
+            if (!sink.write(block)) return false;
+        }
+        return in.error() == QFileDevice::NoError;
+    });
+    if (!ok) Messages::warning(this, archiveAccessMessage());
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "output/frmanteprima.h"
 #include "output/pageengine.h"
+#include "storage/durablefile.h"
 #include "ui/services.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 // Only the std::shared_ptr interface of qpdf.
 #define POINTERHOLDER_TRANSITION 4
@@ -149,11 +149,9 @@ QByteArray pdfDocument(const PageReport& report, const PdfInfo& info) {
 
 void exportPdf(const PageReport& report, const QString& path, const PdfInfo& info) {
     const QByteArray document = pdfDocument(report, info);
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
-        throw EngineError(
-            QStringLiteral("il file %1 non può essere scritto (%2).").arg(path, file.errorString()));
+    QString error;
+    if (!replaceFileDurably(path, document, &error))
+        throw EngineError(QStringLiteral("il file %1 non può essere scritto (%2).").arg(path, error));
 }
 
 } // namespace campionix::Printing

@@ -1,9 +1,9 @@
 #include "output/xlswriter.h"
 
 #include "storage/codepage.h"
+#include "storage/durablefile.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -173,21 +173,19 @@ void appendCellText(QByteArray& out, QByteArrayView bytes) {
 
 bool saveXls(const QString& path, QStringView worksheet, std::span<const XlsColumn> columns, qint64 rows,
              const std::function<QByteArrayView(qint64 row, int column)>& cell) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    XlsWriter writer(file, worksheet, columns);
-    const int n = static_cast<int>(columns.size());
-    for (qint64 r = 0; r < rows && writer.ok(); ++r) {
-        writer.beginRow();
-        for (int c = 0; c < n; ++c)
-            writer.cell(cell(r, c));
-        writer.endRow();
-    }
-    if (!writer.finish()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Streamed into a temporary file that replaces the old export only once it is whole and synced.
+    return replaceFileDurably(path, [&](FileSink& sink) {
+        SinkDevice device(sink);
+        XlsWriter writer(device, worksheet, columns);
+        const int n = static_cast<int>(columns.size());
+        for (qint64 r = 0; r < rows && writer.ok(); ++r) {
+            writer.beginRow();
+            for (int c = 0; c < n; ++c)
+                writer.cell(cell(r, c));
+            writer.endRow();
+        }
+        return writer.finish();
+    });
 }
 
 } // namespace campionix

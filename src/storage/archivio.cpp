@@ -1,5 +1,6 @@
 #include "storage/archivio.h"
 
+#include "storage/durablefile.h"
 #include "storage/record.h"
 
 #include <QFile>
@@ -124,6 +125,9 @@ void TArchivioSchede::reopen() {
         fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) fail("open");
+    // The replaced file's locks go with its descriptor; a lock held around this
+    // append (AppendLock) then has nothing left to release.
+    forgetLocks(m_fd);
     ::close(m_fd);
     m_fd = fd;
 }
@@ -226,7 +230,7 @@ qint64 TArchivioSchede::readFieldBlock(QByteArray& buffer, int offset, int lengt
     return n;
 }
 
-TArchivioSchede::AppendLock::AppendLock(TArchivioSchede& archive) : m_fd(archive.m_fd) {
+TArchivioSchede::AppendLock::AppendLock(TArchivioSchede& archive) : m_archive(archive), m_fd(archive.m_fd) {
     if (m_fd < 0) {
         errno = EBADF;
         archive.fail("lock");
@@ -237,7 +241,8 @@ TArchivioSchede::AppendLock::AppendLock(TArchivioSchede& archive) : m_fd(archive
 void TArchivioSchede::AppendLock::release() {
     if (!m_held) return;
     m_held = false;
-    unlockFile(m_fd);
+    // After a reopen the descriptor locked here is closed and its lock gone with it.
+    if (m_archive.m_fd == m_fd) unlockFile(m_fd);
 }
 
 void TArchivioSchede::writeNext(const char* record) {
@@ -247,11 +252,31 @@ void TArchivioSchede::writeNext(const char* record) {
     }
     errno = 0;
     auto write = [&] {
-        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize),
-                       static_cast<off_t>(m_position * m_recordSize))) {
-            if (errno == 0) errno = EIO;
-            fail("write");
+        // A card the disk did not take is taken back: the old card stays, a new one goes.
+        QByteArray previous;
+        if (!m_append && m_position < count()) {
+            previous.resize(m_recordSize);
+            if (!fullRead(m_fd, previous.data(), static_cast<size_t>(m_recordSize),
+                          static_cast<off_t>(m_position * m_recordSize)))
+                previous.clear();
         }
+        auto takeBack = [&](const char* step) {
+            const int err = errno ? errno : EIO;
+            if (m_append) {
+                const int rc = ::ftruncate(m_fd, static_cast<off_t>(m_position * m_recordSize));
+                static_cast<void>(rc);
+            } else if (!previous.isEmpty()) {
+                fullWrite(m_fd, previous.constData(), static_cast<size_t>(m_recordSize),
+                          static_cast<off_t>(m_position * m_recordSize));
+            }
+            errno = err;
+            fail(step);
+        };
+        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize),
+                       static_cast<off_t>(m_position * m_recordSize)))
+            takeBack("write");
+        // The card is saved only once the disk has it; an append syncs before the lock goes.
+        if (!syncDescriptor(m_fd)) takeBack("sync");
     };
     if (m_append) {
         // Count and write under one lock: another copy's new card is never overwritten.

@@ -66,6 +66,7 @@ public:
         void release();
 
       private:
+        TArchivioSchede& m_archive;
         int m_fd;
         bool m_held;
     };

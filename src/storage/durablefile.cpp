@@ -72,8 +72,14 @@ private:
     QByteArray m_buffer;
 };
 
-QString randomSuffix() {
-    return QString::number(QRandomGenerator::global()->generate64(), 36);
+// A fresh name for a temporary file beside `fileName`: the prefix, a random part and as much of the
+// file's own name as fits a name's 255 bytes.
+QByteArray tempNameFor(const QString& folder, const QString& fileName) {
+    const QString base = durableTempPrefix() + QString::number(QRandomGenerator::global()->generate64(), 36) + u'-';
+    QString name = base + fileName;
+    while (QFile::encodeName(name).size() > 255)
+        name.chop(1);
+    return QFile::encodeName(QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -91,7 +97,10 @@ bool syncDescriptor(int fd) {
 
 bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)>& produce,
                         QString* error) {
-    const QFileInfo info(path);
+    QFileInfo info(path);
+    // A link is followed: the file it names is replaced and the link stays.
+    for (int depth = 0; depth < 64 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
     const QString target = info.absoluteFilePath();
     const QString folder = info.absolutePath();
     const QByteArray targetName = QFile::encodeName(target);
@@ -108,14 +117,19 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
     // Like an overwrite in place, a file the user may not write is never replaced.
     if (exists && ::access(targetName.constData(), W_OK) != 0) return fail(errno);
 
-    // A file with no name until it is complete: a crash leaves nothing behind.
-    bool nameless = true;
-    int fd = ::open(folderName.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // A file with no name until it is complete: a crash leaves nothing behind. It gets its name
+    // through /proc, so without /proc the temporary file is a named one from the start.
+    bool nameless = ::access("/proc/self/fd", X_OK) == 0;
+    int fd = -1;
+    if (nameless) {
+        fd = ::open(folderName.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    } else {
+        errno = EOPNOTSUPP;
+    }
     QByteArray tempName;
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
         nameless = false;
-        tempName = QFile::encodeName(QDir(folder).filePath(durableTempPrefix() + info.fileName() +
-                                                           u'-' + randomSuffix()));
+        tempName = tempNameFor(folder, info.fileName());
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     }
     if (fd < 0) return fail(errno);
@@ -142,8 +156,7 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
     if (!syncDescriptor(fd)) return abandon(errno);
 
     if (nameless) {
-        tempName = QFile::encodeName(QDir(folder).filePath(durableTempPrefix() + info.fileName() +
-                                                           u'-' + randomSuffix()));
+        tempName = tempNameFor(folder, info.fileName());
         char procPath[64];
         std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
         if (::linkat(AT_FDCWD, procPath, AT_FDCWD, tempName.constData(), AT_SYMLINK_FOLLOW) != 0) {
@@ -152,7 +165,8 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
             return abandon(err);
         }
     }
-    if (::close(fd) != 0) {
+    // A close interrupted by a signal has still closed the file (and its data is synced).
+    if (::close(fd) != 0 && errno != EINTR) {
         const int err = errno;
         ::unlink(tempName.constData());
         return fail(err);
@@ -181,11 +195,24 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
     return synced ? true : fail(err);
 }
 
+SinkDevice::SinkDevice(FileSink& sink) : m_sink(sink) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 SinkDevice::readData(char*, qint64) {
+    return -1;
+}
+
+qint64 SinkDevice::writeData(const char* data, qint64 size) {
+    return m_sink.write(data, size) ? size : -1;
+}
+
 bool replaceFileDurably(const QString& path, const QByteArray& bytes, QString* error) {
     return replaceFileDurably(path, [&](FileSink& sink) { return sink.write(bytes); }, error);
 }
 
 void removeDurableLeftovers(const QString& folder) {
+    if (folder.isEmpty()) return;
     // Another copy of the program may be replacing a file right now: only old leftovers go.
     const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-15 * 60);
     const QDir dir(folder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,21 @@ public:
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
     virtual bool failed() const = 0;
     virtual QString error() const = 0;
+};
+
+// The sink as a write-only, unbuffered QIODevice, for writers that take one
+// (a failed write of the sink is a failed write of the device).
+class SinkDevice final : public QIODevice {
+public:
+    explicit SinkDevice(FileSink& sink);
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    FileSink& m_sink;
 };
 
 // Replaces the file `path` as a whole and only once the disk has the new bytes:

@@ -1,10 +1,11 @@
 #include "storage/inifile.h"
 
+#include "storage/durablefile.h"
+
 #include "storage/codepage.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace campionix {
@@ -103,14 +104,9 @@ void replaceFile(const QString& path, const QStringList& lines) {
     QByteArray data;
     for (const QString& l : lines)
         data += toCp1252(l) + "\r\n";
-    QSaveFile file(path);
-    // Without write access to the folder the old file is kept rather than overwritten in place.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    // Flushed before the commit: a write that fails at the flush must never replace the old file.
-    if (file.write(data) != data.size() || !file.flush() || !file.commit())
-        throw IniError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    // Replaced only once the disk has the whole new file; otherwise the old one stays as it was.
+    QString error;
+    if (!replaceFileDurably(path, data, &error)) throw IniError(error);
 }
 
 } // namespace

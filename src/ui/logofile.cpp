@@ -1,10 +1,10 @@
 #include "ui/logofile.h"
 
+#include "storage/durablefile.h"
 #include "ui/widgets.h"
 
 #include <QBuffer>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -31,10 +31,8 @@ void writeLogo(const QString& path, const QImage& picture) {
     buffer.open(QIODevice::WriteOnly);
     if (!picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP"))
         throw std::runtime_error("the picture cannot be written as BMP");
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    QString error;
+    if (!replaceFileDurably(path, data, &error)) throw std::runtime_error(error.toStdString());
 }
 
 } // namespace campionix
