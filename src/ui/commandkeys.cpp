@@ -19,7 +19,7 @@ struct CommandKey {
 // Card commands, then the main menu. Navigation uses Alt with the paging keys,
 // which no box of the program takes (a text box keeps Home and End, Ctrl+Home
 // and Ctrl+End; a list keeps PgUp and PgDown).
-const std::array<CommandKey, 27> kKeys = {{
+const std::array<CommandKey, 29> kKeys = {{
     {u"cmdNuovo", Qt::CTRL | Qt::Key_N},
     {u"cmdDuplica", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
     {u"cmdFile", Qt::CTRL | Qt::SHIFT | Qt::Key_F},
@@ -28,6 +28,8 @@ const std::array<CommandKey, 27> kKeys = {{
     {u"cmdAnteprima", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
     {u"cmdStampa", Qt::CTRL | Qt::Key_P},
     {u"cmdPDF", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+    {u"cmdEmail", Qt::CTRL | Qt::SHIFT | Qt::Key_G},
+    {u"cmdPDFAnno", Qt::CTRL | Qt::SHIFT | Qt::Key_Y},
     {u"cmdRicontatta", Qt::CTRL | Qt::Key_R},
     {u"cmdImporta", Qt::CTRL | Qt::Key_I},
     {u"cmdNonConsegnati", Qt::CTRL | Qt::SHIFT | Qt::Key_N},
