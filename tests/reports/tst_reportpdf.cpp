@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
@@ -193,6 +194,10 @@ void TestReportPdf::archivalPdfOfTheStoredCard() {
     QCOMPARE(c.env.takeMessages(), QList<ShownMessage>({{MsgKind::Confirmation, kCreated}}));
     QCOMPARE(c.env.opened, QStringList{QDir::toNativeSeparators(pdf)});
 
+    if (qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) {
+        QFile::remove(u"/tmp/pdf_rapporto.pdf"_s);
+        QFile::copy(pdf, u"/tmp/pdf_rapporto.pdf"_s);
+    }
     const auto information = pdfInfo(pdf);
     QCOMPARE(information.value(u"Pages"_s), u"1"_s);
     QVERIFY(information.value(u"Page size"_s).contains(u"(A4)"_s));
@@ -434,6 +439,15 @@ void TestReportPdf::yearRun() {
         seen << n;
         label = d.labelText();
         QVERIFY(d.isVisible());
+        if (n == 12 && qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) {
+            c.w.resize(1366, 768);
+            QPixmap screen = c.w.grab();
+            QPainter p(&screen);
+            const QPixmap box = d.grab();
+            p.drawPixmap((screen.width() - box.width()) / 2, (screen.height() - box.height()) / 2, box);
+            p.end();
+            screen.save(u"/tmp/pdf_progresso.png"_s);
+        }
     });
     c.w.cmdPDFAnno->click();
     QCOMPARE(c.env.takeMessages(), QList<ShownMessage>{info(u"Creati 30 PDF, invariati 0, non creati 0."_s)});
