@@ -177,6 +177,7 @@ class TestReportPdf : public QObject {
     void fileNames();
     void onlyAStoredCardJustAsStored();
     void existingPdfAsksAndRegisterOnlyGrows();
+    void writeFailuresAreReported();
     void email_data();
     void email();
     void emailWithoutMailProgram();
@@ -346,6 +347,33 @@ void TestReportPdf::existingPdfAsksAndRegisterOnlyGrows() {
              QByteArray("\"a;b\";\"say \"\"hi\"\"\";\" x\";plain\r\n"));
     QCOMPARE(ReportRegister::splitCsvLine(u"\"a;b\";\"say \"\"hi\"\"\";\" x\";plain"_s),
              QStringList({u"a;b"_s, u"say \"hi\""_s, u" x"_s, u"plain"_s}));
+}
+
+void TestReportPdf::writeFailuresAreReported() {
+    Card c;
+    c.saveNew();
+    c.env.takeMessages();
+    const QString pdf = c.folder() + u"/RdP_42-2026.pdf"_s;
+    // The register cannot be read: the user is told, nothing is made.
+    QVERIFY(QDir().mkpath(c.registerPath()));
+    c.w.cmdPDF->click();
+    QList<ShownMessage> shown = c.env.takeMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MsgKind::Error);
+    QVERIFY2(shown[0].text.startsWith(u"Si è verificato un errore: il registro "_s + c.registerPath()),
+             qPrintable(shown[0].text));
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(QDir().rmdir(c.registerPath()));
+    // The PDF cannot be put in place: nothing is registered.
+    QVERIFY(QDir().mkpath(pdf));
+    c.env.answers = {true};
+    c.w.cmdPDF->click();
+    shown = c.env.takeMessages();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], (ShownMessage{MsgKind::Confirmation, kReplace}));
+    QVERIFY2(shown[1].text.startsWith(u"Si è verificato un errore: il file "_s + pdf), qPrintable(shown[1].text));
+    QVERIFY(!QFile::exists(c.registerPath()));
+    QCOMPARE(QDir(c.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 void TestReportPdf::email_data() {
