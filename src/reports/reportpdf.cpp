@@ -80,7 +80,11 @@ QByteArray ReportRegister::header() {
 
 QByteArray ReportRegister::csvLine(const QStringList& cells) {
     QStringList out;
-    for (const QString& cell : cells) {
+    for (QString cell : cells) {
+        // One line per PDF, and a spreadsheet never reads a name as a formula.
+        for (QChar& c : cell)
+            if (c.unicode() < 0x20) c = u' ';
+        if (!cell.isEmpty() && QStringView(u"=+-@").contains(cell.front())) cell.prepend(u'\'');
         const bool quote = cell.contains(u';') || cell.contains(u'"') || cell.contains(u'\r') ||
                            cell.contains(u'\n') || cell != cell.trimmed();
         out << (quote ? u'"' + QString(cell).replace(u"\""_s, u"\"\""_s) + u'"' : cell);

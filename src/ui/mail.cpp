@@ -18,12 +18,13 @@ constexpr int kWaitMs = 5000;
 
 QStringList plainAddresses(const QString& field) {
     static const QRegularExpression split(QStringLiteral("[;,\\s]+"));
+    // Letters, digits and . _ + ' - before the @ (never first: '-' or '.'), a host name after it:
+    // nothing a command line or a mailto link could read as an option, a parameter or an escape.
     static const QRegularExpression plain(
-        QStringLiteral("^[A-Za-z0-9._%+'=~^{}|/!#$*`][A-Za-z0-9._%+'=~^{}|/!#$*`-]*"
-                       "@[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+        QStringLiteral("^[A-Za-z0-9_+'][A-Za-z0-9._+'-]*@[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$"));
     QStringList out;
     for (const QString& part : field.split(split, Qt::SkipEmptyParts))
-        if (plain.match(part).hasMatch() && !part.startsWith(u'-')) out << part;
+        if (plain.match(part).hasMatch()) out << part;
     return out;
 }
 

@@ -342,9 +342,11 @@ void TestReportPdf::existingPdfAsksAndRegisterOnlyGrows() {
     QCOMPARE(after[3], u"cut;short"_s);
     QVERIFY(after[4].startsWith(u"04/02/2026 09:00:00;42/2026;"_s));
 
-    // Quoted where needed, read back the same.
+    // Quoted where needed, read back the same; one line per PDF; no cell a spreadsheet takes for a formula.
     QCOMPARE(ReportRegister::csvLine({u"a;b"_s, u"say \"hi\""_s, u" x"_s, u"plain"_s}),
              QByteArray("\"a;b\";\"say \"\"hi\"\"\";\" x\";plain\r\n"));
+    QCOMPARE(ReportRegister::csvLine({u"=SOMMA(A1)"_s, u"@x"_s, u"a\r\nb"_s, u"Città"_s}),
+             QByteArray("'=SOMMA(A1);'@x;a  b;Citt\xC3\xA0\r\n"));
     QCOMPARE(ReportRegister::splitCsvLine(u"\"a;b\";\"say \"\"hi\"\"\";\" x\";plain"_s),
              QStringList({u"a;b"_s, u"say \"hi\""_s, u" x"_s, u"plain"_s}));
 }
@@ -389,6 +391,9 @@ void TestReportPdf::email_data() {
                    {u" Rossi Srl"_s, u"nuovo@rossi.it"_s}}
         << QStringList{u"nuovo@rossi.it"_s};
     QTest::newRow("not an address") << Clients{{u"Rossi Srl"_s, u"--help"_s}} << QStringList{};
+    QTest::newRow("several, the plain ones")
+        << Clients{{u"Rossi Srl"_s, u"a@rossi.it; x%3F@y.it, mailto:z@y.it b@rossi.it"_s}}
+        << QStringList{u"a@rossi.it"_s, u"b@rossi.it"_s};
 }
 
 void TestReportPdf::email() {
