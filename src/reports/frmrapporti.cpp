@@ -442,7 +442,9 @@ void TfrmRapporti::cmdPDFAnnoClick() {
     std::map<QString, qint64> used; // file name -> the card that has it in this run
     bool readFailed = false;
     {
-        ProgressSteps progress(this, QStringLiteral(" Creazione dei PDF dei rapporti dell'anno"),
+        ProgressSteps progress(this,
+                               QStringLiteral(" Creazione dei PDF dei rapporti dell'anno ") +
+                                   QFileInfo(archive).completeBaseName(),
                                QStringLiteral("Rapporto"), int(total));
         try {
             TArchivioSchede file(archive, TSchedaRapporto::Size);
