@@ -42,7 +42,8 @@ TSchedaRapporto card(int k) {
     for (int n = 1; n <= 30; ++n) {
         const QString nn = QStringLiteral("%1").arg(n, 2, 10, QChar(u'0'));
         r.setText(QStringLiteral("Parametro") + nn, QStringLiteral("Parametro chimico numero %1").arg(n));
-        r.setText(QStringLiteral("Metodo") + nn, QStringLiteral("APAT CNR IRSA %1 Man 29 2003").arg(2000 + n));
+        r.setText(QStringLiteral("Metodo") + nn,
+                  QStringLiteral("APAT CNR IRSA %1 Man 29 2003").arg(2000 + n));
         r.setText(QStringLiteral("UM") + nn, QStringLiteral("mg/l"));
         r.setText(QStringLiteral("Risultato") + nn, QStringLiteral("%1,%2").arg(n).arg(k % 10));
         r.setText(QStringLiteral("Limite") + nn, QStringLiteral("< 50"));
@@ -55,7 +56,8 @@ QImage logo() {
     QImage img(1000, 500, QImage::Format_RGB32);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, qRgb((x * 255 / 1000 + (x * y) % 7) & 255, (y * 255 / 500) & 255, ((x + y) % 97) * 2));
+            img.setPixel(
+                x, y, qRgb((x * 255 / 1000 + (x * y) % 7) & 255, (y * 255 / 500) & 255, ((x + y) % 97) * 2));
     return img;
 }
 
@@ -88,14 +90,16 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 40; ++i) {
             QElapsedTimer t;
             t.start();
-            const QString path = maker.write(r, QStringLiteral("RdP_1-2025.pdf"), reg, QDateTime::currentDateTime());
+            const QString path =
+                maker.write(r, QStringLiteral("RdP_1-2025.pdf"), reg, QDateTime::currentDateTime());
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             size = QFileInfo(path).size();
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("one PDF (1000x500 logo, 30 lines, register line): median %.1f ms, best %.1f ms, worst %.1f "
-                    "ms, %lld bytes\n",
-                    ms[ms.size() / 2], ms.front(), ms.back(), static_cast<long long>(size));
+        std::printf(
+            "one PDF (1000x500 logo, 30 lines, register line): median %.1f ms, best %.1f ms, worst %.1f "
+            "ms, %lld bytes\n",
+            ms[ms.size() / 2], ms.front(), ms.back(), static_cast<long long>(size));
     }
 
     // The year through the report card's command.
@@ -132,7 +136,8 @@ int main(int argc, char** argv) {
         std::printf("year of %d reports: %.1f s (%.1f ms a report), longest gap between repaints %.0f ms, "
                     "%d gaps over 250 ms\n",
                     reports, seconds, seconds * 1000.0 / reports, worstGap, slowGaps);
-        std::printf("  summary: %s\n", qPrintable(QString(summary).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        std::printf("  summary: %s\n",
+                    qPrintable(QString(summary).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
         std::printf("  resident memory (kB) at report 1, 100, 200, ...:");
         for (long kb : rss)
             std::printf(" %ld", kb);
@@ -141,7 +146,8 @@ int main(int argc, char** argv) {
         const QDir pdfs(dir.filePath(QStringLiteral("Rapporti_PDF/2026")));
         for (const QFileInfo& f : pdfs.entryInfoList(QDir::Files))
             bytes += f.size();
-        std::printf("  folder: %lld files, %lld MB\n", static_cast<long long>(pdfs.entryList(QDir::Files).size()),
+        std::printf("  folder: %lld files, %lld MB\n",
+                    static_cast<long long>(pdfs.entryList(QDir::Files).size()),
                     static_cast<long long>(bytes >> 20));
         QElapsedTimer again;
         again.start();

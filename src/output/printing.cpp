@@ -119,7 +119,8 @@ QByteArray xmpPacket(const PdfInfo& info, const QString& producer, const QString
             "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
             "   <dc:format>application/pdf</dc:format>\n"
             "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
-            "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%2</rdf:li></rdf:Alt></dc:description>\n"
+            "   <dc:description><rdf:Alt><rdf:li "
+            "xml:lang=\"x-default\">%2</rdf:li></rdf:Alt></dc:description>\n"
             "   <dc:creator><rdf:Seq><rdf:li>%3</rdf:li></rdf:Seq></dc:creator>\n"
             "  </rdf:Description>\n"
             "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
@@ -148,9 +149,9 @@ QByteArray xmpPacket(const PdfInfo& info, const QString& producer, const QString
 QByteArray pdfDocument(const PageReport& report, const PdfInfo& info) {
     // An archival document names its maker and its date the same way in both places.
     const QDateTime created = (info.created.isValid() ? info.created : QDateTime::currentDateTime()).toUTC();
-    const QString producer = QStringLiteral("Qt %1, qpdf %2")
-                                 .arg(QString::fromLatin1(qVersion()),
-                                      QString::fromStdString(QPDF::QPDFVersion()));
+    const QString producer =
+        QStringLiteral("Qt %1, qpdf %2")
+            .arg(QString::fromLatin1(qVersion()), QString::fromStdString(QPDF::QPDFVersion()));
     QByteArray drawn;
     {
         QBuffer buffer(&drawn);

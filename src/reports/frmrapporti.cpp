@@ -11,9 +11,9 @@
 #include "reports/frmnumerazione.h"
 #include "reports/frmstamparap.h"
 #include "reports/numbering.h"
-#include "reports/reportpdf.h"
 #include "reports/reportfields.h"
 #include "reports/reportlists.h"
+#include "reports/reportpdf.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/inifile.h"
@@ -27,15 +27,15 @@
 #include "ui/look.h"
 #include "ui/mail.h"
 #include "ui/messages.h"
+#include "ui/progress.h"
 #include "ui/recordmapping.h"
 #include "ui/services.h"
-#include "ui/progress.h"
 #include "ui/widgets.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -65,8 +65,8 @@ const QString kSettingsFile = QStringLiteral("Campionix.ini");
 
 const QString kSaveBeforePdf =
     QStringLiteral("Attenzione: salvare il rapporto di prova prima di crearne il PDF.");
-const QString kNumberMissing = QStringLiteral(
-    "Attenzione: per salvare il rapporto di prova è necessario indicare il numero progressivo del documento.");
+const QString kNumberMissing = QStringLiteral("Attenzione: per salvare il rapporto di prova è necessario "
+                                              "indicare il numero progressivo del documento.");
 const QString kReplacePdf =
     QStringLiteral("Attenzione: il PDF di questo rapporto esiste già.\r\n\r\nSi vuole sostituirlo?");
 
@@ -89,7 +89,9 @@ QStringList clientAddresses(const QString& client) {
     scan.add(FieldFilter::sameText(*name, client));
     QString found;
     try {
-        scan.run([&](const char* record, qint64) { found = readShortText(record + email->offset, email->capacity); });
+        scan.run([&](const char* record, qint64) {
+            found = readShortText(record + email->offset, email->capacity);
+        });
     } catch (const ArchiveError&) {
         return {}; // the registry cannot be read: the user types the address
     }
@@ -409,14 +411,16 @@ void TfrmRapporti::cmdEmailClick() {
     MailDraft draft;
     draft.to = clientAddresses(card.text(u"Cliente"));
     draft.subject = QStringLiteral("Rapporto di prova n. ") + number;
-    draft.body = QStringLiteral("Gentile cliente, in allegato trova il rapporto di prova n. %1.\n").arg(number) +
-                 (laboratory.isEmpty() ? QStringLiteral("Cordiali saluti.")
-                                       : QStringLiteral("Cordiali saluti, %1").arg(laboratory));
+    draft.body =
+        QStringLiteral("Gentile cliente, in allegato trova il rapporto di prova n. %1.\n").arg(number) +
+        (laboratory.isEmpty() ? QStringLiteral("Cordiali saluti.")
+                              : QStringLiteral("Cordiali saluti, %1").arg(laboratory));
     draft.attachment = QDir::toNativeSeparators(path);
     if (!composeMail(draft))
-        Messages::warning(this, QStringLiteral("Attenzione: non è stato possibile avviare il programma di posta "
-                                               "elettronica.\r\n\r\nIl PDF si trova in: ") +
-                                    QDir::toNativeSeparators(path));
+        Messages::warning(this,
+                          QStringLiteral("Attenzione: non è stato possibile avviare il programma di posta "
+                                         "elettronica.\r\n\r\nIl PDF si trova in: ") +
+                              QDir::toNativeSeparators(path));
 }
 
 void TfrmRapporti::cmdPDFAnnoClick() {
@@ -490,7 +494,8 @@ void TfrmRapporti::cmdPDFAnnoClick() {
         QStringLiteral("Creati %1 PDF, invariati %2, non creati %3.").arg(made).arg(unchanged).arg(notMade);
     if (!firstCause.isEmpty()) summary += QStringLiteral("\r\n\r\nPrimo non creato: ") + firstCause;
     if (examined < total)
-        summary += QStringLiteral("\r\n\r\nCreazione interrotta: %1 rapporti non esaminati.").arg(total - examined);
+        summary +=
+            QStringLiteral("\r\n\r\nCreazione interrotta: %1 rapporti non esaminati.").arg(total - examined);
     Messages::info(this, summary);
 }
 

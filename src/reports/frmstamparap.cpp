@@ -173,7 +173,8 @@ void fillReportTemplate(PageReport& report, const Record& card, const QImage& lo
     fillReportTemplate(report, logo, [&card](const QString& field) { return trimmed(card.text(field)); });
 }
 
-void fillReportTemplate(PageReport& report, const QImage& logo, const std::function<QString(const QString&)>& T) {
+void fillReportTemplate(PageReport& report, const QImage& logo,
+                        const std::function<QString(const QString&)>& T) {
     report.picture(u"imgLogo"_s).setPicture(logo);
     const std::pair<const char16_t*, QString> texts[] = {
         {u"txtNumRap", u"RAPPORTO DI PROVA N. "_s + T(u"NumRap"_s)},

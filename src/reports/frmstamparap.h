@@ -20,7 +20,8 @@ void fillReportTemplate(PageReport& report, const TfrmRapporti& card, const QIma
 // The same page from a stored card.
 void fillReportTemplate(PageReport& report, const Record& card, const QImage& logo);
 // The same page from any source of the card's texts, by record field name ("NumRap", "Parametro07").
-void fillReportTemplate(PageReport& report, const QImage& logo, const std::function<QString(const QString&)>& value);
+void fillReportTemplate(PageReport& report, const QImage& logo,
+                        const std::function<QString(const QString&)>& value);
 
 // The twins of the report card's print and preview buttons.
 class ReportPrintWindow : public PrintWindow {

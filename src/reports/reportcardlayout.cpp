@@ -114,8 +114,8 @@ struct ReportCommand {
     const char* art;
     const char16_t* sentence;
     int group;
-    void (TfrmRapporti::*click)(); // nullptr: disabled until its window is part of the program
-    int width = 0;                 // 0: square
+    void (TfrmRapporti::*click)();   // nullptr: disabled until its window is part of the program
+    int width = 0;                   // 0: square
     const char16_t* label = nullptr; // the spoken name, when not the sentence
 };
 
@@ -141,8 +141,9 @@ const ReportCommand kCommands[] = {
      &TfrmRapporti::cmdStampaClick, 60},
     {&TfrmRapporti::cmdPDF, "cmdPDF", "cmd_pdf", u"Crea il PDF del rapporto di prova.", 2,
      &TfrmRapporti::cmdPDFClick},
-    {&TfrmRapporti::cmdEmail, "cmdEmail", "cmd_email", u"Invia il PDF del rapporto di prova per posta elettronica.",
-     2, &TfrmRapporti::cmdEmailClick, 0, u"Invia per e-mail"},
+    {&TfrmRapporti::cmdEmail, "cmdEmail", "cmd_email",
+     u"Invia il PDF del rapporto di prova per posta elettronica.", 2, &TfrmRapporti::cmdEmailClick, 0,
+     u"Invia per e-mail"},
     {&TfrmRapporti::cmdPDFAnno, "cmdPDFAnno", "cmd_pdfanno", u"Crea i PDF di tutti i rapporti dell'anno.", 2,
      &TfrmRapporti::cmdPDFAnnoClick},
     {&TfrmRapporti::cmdPrimo, "cmdPrimo", "nav_primo", u"Visualizza il primo rapporto di prova in archivio.",

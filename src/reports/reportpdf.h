@@ -49,7 +49,8 @@ class ReportRegister {
     bool upToDate(const QString& fileName, const QByteArray& cardHash) const;
 
     // Appends the line of a PDF just made. Throws EngineError when it cannot be written.
-    void append(const QDateTime& when, const Record& card, const QString& fileName, const QByteArray& pdfHash);
+    void append(const QDateTime& when, const Record& card, const QString& fileName,
+                const QByteArray& pdfHash);
 
     QString folder() const { return m_folder; }
     QString path() const;

@@ -106,7 +106,8 @@ bool FieldFilter::matches(const char* record) const {
     case Kind::SameText:
         if (hay.size() != m_bytes.size()) return false;
         for (qsizetype i = 0; i < hay.size(); ++i)
-            if (kFold[static_cast<unsigned char>(hay[i])] != static_cast<unsigned char>(m_bytes[i])) return false;
+            if (kFold[static_cast<unsigned char>(hay[i])] != static_cast<unsigned char>(m_bytes[i]))
+                return false;
         return true;
     case Kind::Contains:
         break;

@@ -16,8 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -43,8 +43,9 @@ const QString kCreated = u"Il PDF del rapporto di prova è stato creato.\r\n\r\n
 const QString kReplace = u"Attenzione: il PDF di questo rapporto esiste già.\r\n\r\nSi vuole sostituirlo?"_s;
 const QString kInserted = u"La scheda corrente è stata inserita in archivio."_s;
 const QString kSaved = u"Le modifiche apportate alla scheda corrente sono state salvate in archivio."_s;
-const QString kNumberMissing = u"Attenzione: per salvare il rapporto di prova è necessario indicare il numero "
-                               u"progressivo del documento."_s;
+const QString kNumberMissing =
+    u"Attenzione: per salvare il rapporto di prova è necessario indicare il numero "
+    u"progressivo del documento."_s;
 const QString kHeader = u"Data e ora;Numero;Committente;Analisi;Campione;File;SHA-256 file;SHA-256 scheda"_s;
 
 QByteArray bytesOf(const QString& path) {
@@ -103,7 +104,8 @@ struct MailStub {
         if (present) {
             QFile f(bin.filePath(u"xdg-email"_s));
             f.open(QIODevice::WriteOnly);
-            f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$(dirname \"$0\")/args\"\nexit " +
+            f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$(dirname "
+                    "\"$0\")/args\"\nexit " +
                     QByteArray::number(code) + "\n");
             f.close();
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -373,7 +375,8 @@ void TestReportPdf::writeFailuresAreReported() {
     shown = c.env.takeMessages();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0], (ShownMessage{MsgKind::Confirmation, kReplace}));
-    QVERIFY2(shown[1].text.startsWith(u"Si è verificato un errore: il file "_s + pdf), qPrintable(shown[1].text));
+    QVERIFY2(shown[1].text.startsWith(u"Si è verificato un errore: il file "_s + pdf),
+             qPrintable(shown[1].text));
     QVERIFY(!QFile::exists(c.registerPath()));
     QCOMPARE(QDir(c.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
@@ -386,10 +389,10 @@ void TestReportPdf::email_data() {
         << QStringList{u"ufficio@rossi.it"_s};
     QTest::newRow("not found") << Clients{{u"Rossi"_s, u"r@x.it"_s}} << QStringList{};
     QTest::newRow("empty e-mail") << Clients{{u"Rossi Srl"_s, QString()}} << QStringList{};
-    QTest::newRow("two cards, the later")
-        << Clients{{u"Rossi Srl"_s, u"vecchio@rossi.it"_s}, {u"Bianchi"_s, u"b@x.it"_s},
-                   {u" Rossi Srl"_s, u"nuovo@rossi.it"_s}}
-        << QStringList{u"nuovo@rossi.it"_s};
+    QTest::newRow("two cards, the later") << Clients{{u"Rossi Srl"_s, u"vecchio@rossi.it"_s},
+                                                     {u"Bianchi"_s, u"b@x.it"_s},
+                                                     {u" Rossi Srl"_s, u"nuovo@rossi.it"_s}}
+                                          << QStringList{u"nuovo@rossi.it"_s};
     QTest::newRow("not an address") << Clients{{u"Rossi Srl"_s, u"--help"_s}} << QStringList{};
     QTest::newRow("several, the plain ones")
         << Clients{{u"Rossi Srl"_s, u"a@rossi.it; x%3F@y.it, mailto:z@y.it b@rossi.it"_s}}
@@ -519,9 +522,10 @@ void TestReportPdf::yearRunCancelAndCauses() {
     });
     c.w.cmdPDFAnno->click();
     ProgressSteps::setHook({});
-    QCOMPARE(c.env.takeMessages(),
-             QList<ShownMessage>{info(u"Creati 3 PDF, invariati 0, non creati 0.\r\n\r\nCreazione interrotta: 27 "
-                                      u"rapporti non esaminati."_s)});
+    QCOMPARE(
+        c.env.takeMessages(),
+        QList<ShownMessage>{info(u"Creati 3 PDF, invariati 0, non creati 0.\r\n\r\nCreazione interrotta: 27 "
+                                 u"rapporti non esaminati."_s)});
     QCOMPARE(QDir(c.folder()).entryList({u"RdP_*.pdf"_s}),
              QStringList({u"RdP_1.pdf"_s, u"RdP_2.pdf"_s, u"RdP_3.pdf"_s}));
     QCOMPARE(c.registerLines().size(), 4);
@@ -530,8 +534,9 @@ void TestReportPdf::yearRunCancelAndCauses() {
     c.writeArchive({report(u"1"_s), report(QString()), report(u"1"_s), report(u"4"_s)});
     c.w.cmdPDFAnno->click();
     QCOMPARE(c.env.takeMessages(),
-             QList<ShownMessage>{info(u"Creati 1 PDF, invariati 1, non creati 2.\r\n\r\nPrimo non creato: scheda 2: "
-                                      u"manca il numero del rapporto."_s)});
+             QList<ShownMessage>{
+                 info(u"Creati 1 PDF, invariati 1, non creati 2.\r\n\r\nPrimo non creato: scheda 2: "
+                      u"manca il numero del rapporto."_s)});
 
     // An empty archive says so.
     c.writeArchive({});
