@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,13 +130,29 @@ int main(int argc, char** argv) {
             gap.start();
             if (n == 1 || n % 100 == 0) rss.push_back(rssKb());
         });
+        // The window's responsiveness: a 10 ms timer fires whenever events are taken.
+        QTimer ticker;
+        QElapsedTimer sinceTick;
+        double worstTick = 0;
+        int slowTicks = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (sinceTick.isValid()) {
+                const double ms = double(sinceTick.nsecsElapsed()) / 1e6;
+                worstTick = std::max(worstTick, ms);
+                if (ms > 250) ++slowTicks;
+            }
+            sinceTick.start();
+        });
+        ticker.start(10);
         QElapsedTimer t;
         t.start();
         window.cmdPDFAnnoClick();
+        ticker.stop();
         const double seconds = double(t.elapsed()) / 1000.0;
         std::printf("year of %d reports: %.1f s (%.1f ms a report), longest gap between repaints %.0f ms, "
                     "%d gaps over 250 ms\n",
                     reports, seconds, seconds * 1000.0 / reports, worstGap, slowGaps);
+        std::printf("  longest time without taking events %.0f ms, %d times over 250 ms\n", worstTick, slowTicks);
         std::printf("  summary: %s\n",
                     qPrintable(QString(summary).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
         std::printf("  resident memory (kB) at report 1, 100, 200, ...:");

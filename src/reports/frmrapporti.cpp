@@ -476,7 +476,7 @@ void TfrmRapporti::cmdPDFAnnoClick() {
                         ++unchanged;
                     } else {
                         try {
-                            maker.write(card, *name, reg, app().now());
+                            maker.write(card, *name, reg, app().now(), [&] { progress.keepAlive(); });
                             ++made;
                         } catch (const EngineError& e) {
                             skip(e.cause());

@@ -207,14 +207,16 @@ QByteArray ReportPdfMaker::document(const Record& card, const QDateTime& when) {
 }
 
 QString ReportPdfMaker::write(const Record& card, const QString& fileName, ReportRegister& reg,
-                              const QDateTime& when) {
+                              const QDateTime& when, const std::function<void()>& between) {
     const QByteArray pdf = document(card, when);
+    if (between) between();
     const QString folder = reg.folder();
     if (!QDir().mkpath(folder)) throw EngineError(u"la cartella %1 non può essere creata."_s.arg(folder));
     const QString path = folder + u'/' + fileName;
     QString error;
     if (!replaceFileDurably(path, pdf, &error))
         throw EngineError(u"il file %1 non può essere scritto (%2)."_s.arg(path, error));
+    if (between) between();
     reg.append(when, card, fileName, sha256Hex(pdf));
     return path;
 }

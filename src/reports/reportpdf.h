@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,8 +75,10 @@ class ReportPdfMaker {
     // The whole document of `card` (its stored record).
     QByteArray document(const Record& card, const QDateTime& when);
     // Writes it as `fileName` in the register's folder and registers it; returns its path.
-    // Throws EngineError when the file or its line cannot be written.
-    QString write(const Record& card, const QString& fileName, ReportRegister& reg, const QDateTime& when);
+    // `between` runs between the steps (composing, writing, registering): a long run keeps its
+    // window alive there. Throws EngineError when the file or its line cannot be written.
+    QString write(const Record& card, const QString& fileName, ReportRegister& reg, const QDateTime& when,
+                  const std::function<void()>& between = {});
 
   private:
     std::unique_ptr<PageReport> m_template;

@@ -60,6 +60,10 @@ void ProgressSteps::begin(int n) {
     if (hook()) hook()(*m_dialog, n);
 }
 
+void ProgressSteps::keepAlive() {
+    QCoreApplication::processEvents();
+}
+
 bool ProgressSteps::cancelled() const {
     return m_dialog->wasCanceled();
 }

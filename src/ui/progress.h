@@ -22,6 +22,8 @@ class ProgressSteps {
     // Item n (1-based) is in hand.
     void begin(int n);
     bool cancelled() const;
+    // Inside a long item: the window takes its events (repaints, Annulla).
+    void keepAlive();
 
     QProgressDialog* dialog() const { return m_dialog; }
 
