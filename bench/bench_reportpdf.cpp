@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
         std::printf("year of %d reports: %.1f s (%.1f ms a report), longest gap between repaints %.0f ms, "
                     "%d gaps over 250 ms\n",
                     reports, seconds, seconds * 1000.0 / reports, worstGap, slowGaps);
-        std::printf("  longest time without taking events %.0f ms, %d times over 250 ms\n", worstTick, slowTicks);
+        std::printf("  longest time without taking events %.0f ms, %d times over 250 ms\n", worstTick,
+                    slowTicks);
         std::printf("  summary: %s\n",
                     qPrintable(QString(summary).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
         std::printf("  resident memory (kB) at report 1, 100, 200, ...:");
