@@ -98,7 +98,8 @@ TSchedaRapporto report(const QString& number, const QString& client = u"Rossi Sr
 
 // A stub xdg-email first on the PATH: it records its arguments (NUL-separated) and exits with `code`.
 struct MailStub {
-    QTemporaryDir bin;
+    // Beside the test program: a folder that surely lets programs run (/tmp may not).
+    QTemporaryDir bin{QCoreApplication::applicationDirPath() + u"/mailstub-XXXXXX"_s};
     QByteArray oldPath = qgetenv("PATH");
     explicit MailStub(int code = 0, bool present = true) {
         if (present) {
