@@ -99,12 +99,69 @@ void preview(QWidget* parent, PageReport& report, bool pageNavigation) {
     runModal(&window);
 }
 
+namespace {
+
+// A text as XML character data: markup escaped, control characters as blanks.
+QString xmlText(const QString& text) {
+    QString out = text.toHtmlEscaped();
+    for (QChar& c : out)
+        if (c.unicode() < 0x20) c = u' ';
+    return out;
+}
+
+// The XMP packet of an archival document: the document information again, and the PDF/A-1b claim.
+QByteArray xmpPacket(const PdfInfo& info, const QString& producer, const QString& when) {
+    const QString xmp =
+        QStringLiteral(
+            "<?xpacket begin=\"\xFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+            " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+            "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+            "   <dc:format>application/pdf</dc:format>\n"
+            "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
+            "   <dc:description><rdf:Alt><rdf:li "
+            "xml:lang=\"x-default\">%2</rdf:li></rdf:Alt></dc:description>\n"
+            "   <dc:creator><rdf:Seq><rdf:li>%3</rdf:li></rdf:Seq></dc:creator>\n"
+            "  </rdf:Description>\n"
+            "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+            "   <xmp:CreatorTool>%4</xmp:CreatorTool>\n"
+            "   <xmp:CreateDate>%6</xmp:CreateDate>\n"
+            "   <xmp:ModifyDate>%6</xmp:ModifyDate>\n"
+            "   <xmp:MetadataDate>%6</xmp:MetadataDate>\n"
+            "  </rdf:Description>\n"
+            "  <rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+            "   <pdf:Producer>%5</pdf:Producer>\n"
+            "  </rdf:Description>\n"
+            "  <rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+            "   <pdfaid:part>1</pdfaid:part>\n"
+            "   <pdfaid:conformance>B</pdfaid:conformance>\n"
+            "  </rdf:Description>\n"
+            " </rdf:RDF>\n"
+            "</x:xmpmeta>\n"
+            "<?xpacket end=\"w\"?>")
+            .arg(xmlText(info.title), xmlText(info.subject), xmlText(info.author), xmlText(info.creator),
+                 xmlText(producer), when);
+    return xmp.toUtf8();
+}
+
+} // namespace
+
 QByteArray pdfDocument(const PageReport& report, const PdfInfo& info) {
+    // An archival document names its maker and its date the same way in both places.
+    const QDateTime created = (info.created.isValid() ? info.created : QDateTime::currentDateTime()).toUTC();
+    const QString producer =
+        QStringLiteral("Qt %1, qpdf %2")
+            .arg(QString::fromLatin1(qVersion()), QString::fromStdString(QPDF::QPDFVersion()));
     QByteArray drawn;
     {
         QBuffer buffer(&drawn);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
+        if (info.archival) {
+            writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+            writer.setDocumentXmpMetadata(
+                xmpPacket(info, producer, created.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))));
+        }
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(orientationOf(report));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -120,12 +177,18 @@ QByteArray pdfDocument(const PageReport& report, const PdfInfo& info) {
         QPDFObjectHandle trailer = pdf.getTrailer();
         QPDFObjectHandle old = trailer.getKey("/Info");
         QPDFObjectHandle fields = QPDFObjectHandle::newDictionary();
-        if (old.isDictionary())
-            for (const std::string& key : {std::string("/CreationDate"), std::string("/Producer")})
-                if (old.hasKey(key)) fields.replaceKey(key, old.getKey(key));
         auto set = [&](const char* key, const QString& value) {
             fields.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
         };
+        if (info.archival) {
+            const QString date = created.toString(QStringLiteral("'D:'yyyyMMddHHmmss'Z'"));
+            set("/CreationDate", date);
+            set("/ModDate", date);
+            set("/Producer", producer);
+        } else if (old.isDictionary()) {
+            for (const std::string& key : {std::string("/CreationDate"), std::string("/Producer")})
+                if (old.hasKey(key)) fields.replaceKey(key, old.getKey(key));
+        }
         set("/Title", info.title);
         set("/Subject", info.subject);
         set("/Author", info.author);
@@ -134,8 +197,10 @@ QByteArray pdfDocument(const PageReport& report, const PdfInfo& info) {
 
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
-        writer.setCompressStreams(false);
-        writer.setDecodeLevel(qpdf_dl_generalized);
+        if (!info.archival) {
+            writer.setCompressStreams(false);
+            writer.setDecodeLevel(qpdf_dl_generalized);
+        }
         writer.setPreserveEncryption(false);
         writer.setObjectStreamMode(qpdf_o_disable);
         writer.write();

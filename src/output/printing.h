@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -37,10 +38,14 @@ struct PdfInfo {
     QString subject;
     QString author;
     QString creator;
+    // An archival document (PDF/A-1b): fonts embedded, the same information in the document
+    // information and in its XMP packet, compressed streams; `created` dates both.
+    bool archival = false;
+    QDateTime created = {};
 };
 
-// The prepared pages as a PDF document: drawn by Qt's PDF writer, then rewritten with uncompressed
-// streams, `info` in the document information, no encryption, all permissions.
+// The prepared pages as a PDF document: drawn by Qt's PDF writer, then rewritten with `info` in
+// the document information, no encryption, all permissions; streams uncompressed unless archival.
 QByteArray pdfDocument(const PageReport& report, const PdfInfo& info);
 
 // Writes that document to `path`, replacing the old file only when the new one is whole; throws

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -62,6 +63,11 @@ class TfrmRapporti : public QWidget {
     void cmdEsciClick();
     void cmdAnteprimaClick();
     void cmdStampaClick();
+    // The documents that leave the laboratory: the stored card's archival PDF, the same sent
+    // by e-mail, and the PDFs of the whole open year.
+    void cmdPDFClick();
+    void cmdEmailClick();
+    void cmdPDFAnnoClick();
     void btnLogoClick();
     void btnOraRicClick();
     void btnPartitaIvaLabClick();
@@ -95,6 +101,9 @@ class TfrmRapporti : public QWidget {
     PictureButton* cmdNonConsegnati;
     PictureButton* cmdAnteprima;
     PictureButton* cmdStampa;
+    PictureButton* cmdPDF;
+    PictureButton* cmdEmail;
+    PictureButton* cmdPDFAnno;
     PictureButton* cmdPrimo;
     PictureButton* cmdIndietro;
     QLabel* lblPosizione;
@@ -190,6 +199,10 @@ class TfrmRapporti : public QWidget {
     void showGeneral();
     void showResults(int page);
     void showFields(const Record& record);
+    // The PDF of the card on screen when it is a stored card just as stored (otherwise a warning
+    // and nothing): made unless `keepUpToDate` and it is up to date, an existing file replaced
+    // only after asking. Returns the path and the stored card.
+    std::optional<std::pair<QString, TSchedaRapporto>> issuePdf(bool keepUpToDate);
     // The control of a general data field ("Consegnato" -> chkConsegnato, else txt + name).
     static QString controlName(const ReportField& f);
     // New's refusal when the settings file is there but cannot be read; it names the file.

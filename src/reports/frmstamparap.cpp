@@ -2,6 +2,7 @@
 
 #include "reports/frmrapporti.h"
 #include "storage/codepage.h"
+#include "storage/record.h"
 #include "ui/appcontext.h"
 #include "ui/logofile.h"
 
@@ -160,42 +161,55 @@ std::unique_ptr<PageReport> reportTemplate() {
     return std::make_unique<PageReport>(u"Rapporto di prova"_s, std::move(o));
 }
 
-void fillReportTemplate(PageReport& report, const TfrmRapporti& c, const QImage& logo) {
+void fillReportTemplate(PageReport& report, const TfrmRapporti& card, const QImage& logo) {
+    fillReportTemplate(report, logo, [&card](const QString& field) {
+        const auto* box = card.findChild<const QLineEdit*>(u"txt"_s + field);
+        if (!box) throw EngineError(u"il campo %1 non esiste."_s.arg(field));
+        return T(box);
+    });
+}
+
+void fillReportTemplate(PageReport& report, const Record& card, const QImage& logo) {
+    fillReportTemplate(report, logo, [&card](const QString& field) { return trimmed(card.text(field)); });
+}
+
+void fillReportTemplate(PageReport& report, const QImage& logo,
+                        const std::function<QString(const QString&)>& T) {
     report.picture(u"imgLogo"_s).setPicture(logo);
     const std::pair<const char16_t*, QString> texts[] = {
-        {u"txtNumRap", u"RAPPORTO DI PROVA N. "_s + T(c.txtNumRap)},
-        {u"txtData", u"Data emissione:  "_s + T(c.txtData)},
-        {u"txtLaboratorio", T(c.txtLaboratorio)},
-        {u"txtIndirizzoLab", T(c.txtIndirizzoLab) + u"   -   "_s + T(c.txtCittaLab)},
+        {u"txtNumRap", u"RAPPORTO DI PROVA N. "_s + T(u"NumRap"_s)},
+        {u"txtData", u"Data emissione:  "_s + T(u"Data"_s)},
+        {u"txtLaboratorio", T(u"Laboratorio"_s)},
+        {u"txtIndirizzoLab", T(u"IndirizzoLab"_s) + u"   -   "_s + T(u"CittaLab"_s)},
         {u"txtFiscale",
-         u"Partita IVA:  "_s + T(c.txtPartitaIvaLab) + u"   -   Codice fiscale:  "_s + T(c.txtCodFiscLab)},
-        {u"txtEmail", u"E-mail:  "_s + T(c.txtEmailLab) + u"   -   Tel.  "_s + T(c.txtTelLab)},
-        {u"txtLibero", T(c.txtLiberoLab)},
-        {u"txtAnalisi", T(c.txtAnalisi)},
-        {u"txtCliente", T(c.txtCliente)},
-        {u"txtIndirizzoCli", T(c.txtIndirizzoRes) + u"   "_s + T(c.txtCapRes) + u"   "_s + T(c.txtComuneRes) +
-                                 u"   "_s + T(c.txtProvRes)},
+         u"Partita IVA:  "_s + T(u"PartitaIvaLab"_s) + u"   -   Codice fiscale:  "_s + T(u"CodFiscLab"_s)},
+        {u"txtEmail", u"E-mail:  "_s + T(u"EmailLab"_s) + u"   -   Tel.  "_s + T(u"TelLab"_s)},
+        {u"txtLibero", T(u"LiberoLab"_s)},
+        {u"txtAnalisi", T(u"Analisi"_s)},
+        {u"txtCliente", T(u"Cliente"_s)},
+        {u"txtIndirizzoCli", T(u"IndirizzoRes"_s) + u"   "_s + T(u"CapRes"_s) + u"   "_s + T(u"ComuneRes"_s) +
+                                 u"   "_s + T(u"ProvRes"_s)},
         {u"txtFiscaleCli",
-         u"Partita IVA:  "_s + T(c.txtPartitaIva) + u"   -   Codice fiscale:  "_s + T(c.txtCodFisc)},
-        {u"txtCampione", u"CAMPIONE ANALIZZATO:  "_s + T(c.txtCampione)},
-        {u"txtLuogoPrel", T(c.txtLuogoPrel)},
-        {u"txtDataPrel", u"Data prelievo:  "_s + T(c.txtDataPrel)},
-        {u"txtCura", T(c.txtCura)},
-        {u"txtContenitore", T(c.txtContenitore)},
-        {u"txtDataRic", u"Data ricezione:  "_s + T(c.txtDataRic)},
-        {u"txtOraRic", u"Ora ricezione:  "_s + T(c.txtOraRic)},
-        {u"txtDataInizio", u"Inizio analisi:  "_s + T(c.txtDataInizio)},
-        {u"txtDataFine", u"Fine analisi:  "_s + T(c.txtDataFine)},
-        {u"txtOsservazioni", T(c.txtOsservazioni)},
+         u"Partita IVA:  "_s + T(u"PartitaIva"_s) + u"   -   Codice fiscale:  "_s + T(u"CodFisc"_s)},
+        {u"txtCampione", u"CAMPIONE ANALIZZATO:  "_s + T(u"Campione"_s)},
+        {u"txtLuogoPrel", T(u"LuogoPrel"_s)},
+        {u"txtDataPrel", u"Data prelievo:  "_s + T(u"DataPrel"_s)},
+        {u"txtCura", T(u"Cura"_s)},
+        {u"txtContenitore", T(u"Contenitore"_s)},
+        {u"txtDataRic", u"Data ricezione:  "_s + T(u"DataRic"_s)},
+        {u"txtOraRic", u"Ora ricezione:  "_s + T(u"OraRic"_s)},
+        {u"txtDataInizio", u"Inizio analisi:  "_s + T(u"DataInizio"_s)},
+        {u"txtDataFine", u"Fine analisi:  "_s + T(u"DataFine"_s)},
+        {u"txtOsservazioni", T(u"Osservazioni"_s)},
     };
     for (const auto& [name, text] : texts)
         report.text(QString::fromUtf16(name)).setText(text);
     for (int n = 1; n <= kLines; ++n) {
-        report.text(u"txtParametro"_s + nn(n)).setText(T(c.txtParametro(n)));
-        report.text(u"txtMetodo"_s + nn(n)).setText(T(c.txtMetodo(n)));
-        report.text(u"txtUM"_s + nn(n)).setText(T(c.txtUM(n)));
-        report.text(u"txtRisultato"_s + nn(n)).setText(T(c.txtRisultato(n)));
-        report.text(u"txtLimite"_s + nn(n)).setText(T(c.txtLimite(n)));
+        report.text(u"txtParametro"_s + nn(n)).setText(T(u"Parametro"_s + nn(n)));
+        report.text(u"txtMetodo"_s + nn(n)).setText(T(u"Metodo"_s + nn(n)));
+        report.text(u"txtUM"_s + nn(n)).setText(T(u"UM"_s + nn(n)));
+        report.text(u"txtRisultato"_s + nn(n)).setText(T(u"Risultato"_s + nn(n)));
+        report.text(u"txtLimite"_s + nn(n)).setText(T(u"Limite"_s + nn(n)));
     }
 }
 

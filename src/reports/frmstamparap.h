@@ -2,11 +2,14 @@
 
 #include "output/printwindow.h"
 
+#include <functional>
+
 class QLabel;
 class QShowEvent;
 
 namespace campionix {
 
+class Record;
 class TfrmRapporti;
 
 // The page template of the test report: header with the logo and the laboratory, client and
@@ -14,6 +17,11 @@ class TfrmRapporti;
 std::unique_ptr<PageReport> reportTemplate();
 // Fills it from the report card on screen, with `logo` in the logo box.
 void fillReportTemplate(PageReport& report, const TfrmRapporti& card, const QImage& logo);
+// The same page from a stored card.
+void fillReportTemplate(PageReport& report, const Record& card, const QImage& logo);
+// The same page from any source of the card's texts, by record field name ("NumRap", "Parametro07").
+void fillReportTemplate(PageReport& report, const QImage& logo,
+                        const std::function<QString(const QString&)>& value);
 
 // The twins of the report card's print and preview buttons.
 class ReportPrintWindow : public PrintWindow {

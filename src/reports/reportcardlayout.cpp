@@ -114,8 +114,9 @@ struct ReportCommand {
     const char* art;
     const char16_t* sentence;
     int group;
-    void (TfrmRapporti::*click)(); // nullptr: disabled until its window is part of the program
-    int width = 0;                 // 0: square
+    void (TfrmRapporti::*click)();   // nullptr: disabled until its window is part of the program
+    int width = 0;                   // 0: square
+    const char16_t* label = nullptr; // the spoken name, when not the sentence
 };
 
 const ReportCommand kCommands[] = {
@@ -138,6 +139,13 @@ const ReportCommand kCommands[] = {
      &TfrmRapporti::cmdAnteprimaClick},
     {&TfrmRapporti::cmdStampa, "cmdStampa", "cmd_stampa", u"Stampa il rapporto di prova corrente.", 2,
      &TfrmRapporti::cmdStampaClick, 60},
+    {&TfrmRapporti::cmdPDF, "cmdPDF", "cmd_pdf", u"Crea il PDF del rapporto di prova.", 2,
+     &TfrmRapporti::cmdPDFClick},
+    {&TfrmRapporti::cmdEmail, "cmdEmail", "cmd_email",
+     u"Invia il PDF del rapporto di prova per posta elettronica.", 2, &TfrmRapporti::cmdEmailClick, 0,
+     u"Invia per e-mail"},
+    {&TfrmRapporti::cmdPDFAnno, "cmdPDFAnno", "cmd_pdfanno", u"Crea i PDF di tutti i rapporti dell'anno.", 2,
+     &TfrmRapporti::cmdPDFAnnoClick},
     {&TfrmRapporti::cmdPrimo, "cmdPrimo", "nav_primo", u"Visualizza il primo rapporto di prova in archivio.",
      3, &TfrmRapporti::cmdPrimoClick},
     {&TfrmRapporti::cmdIndietro, "cmdIndietro", "nav_indietro",
@@ -632,7 +640,8 @@ void TfrmRapporti::wireCommands() {
     m_status = new StatusHover(this, panInfo);
     for (const ReportCommand& c : kCommands) {
         m_status->add(this->*c.button, QString::fromUtf16(c.sentence));
-        CommandKeys::setUp(this->*c.button, {}, QString::fromUtf16(c.sentence));
+        CommandKeys::setUp(this->*c.button, c.label ? QString::fromUtf16(c.label) : QString(),
+                           QString::fromUtf16(c.sentence));
     }
     for (const ReportFieldButton& b : kReportFieldButtons) {
         auto* button = findChild<QAbstractButton*>(tableText(b.name));

@@ -83,6 +83,14 @@ FieldFilter FieldFilter::equals(const FieldDef& field, QStringView text) {
     return FieldFilter(Kind::Equals, field, bytes);
 }
 
+FieldFilter FieldFilter::sameText(const FieldDef& field, QStringView text) {
+    QByteArray bytes;
+    if (!exactCp1252(trimmed(text), bytes)) return FieldFilter(Kind::Never, field, {});
+    for (char& c : bytes)
+        c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+    return FieldFilter(Kind::SameText, field, bytes);
+}
+
 FieldFilter FieldFilter::notBlank(const FieldDef& field) {
     return FieldFilter(Kind::NotBlank, field, {});
 }
@@ -101,6 +109,12 @@ bool FieldFilter::matches(const char* record) const {
         return !hay.isEmpty();
     case Kind::Equals:
         return hay == QByteArrayView(m_bytes);
+    case Kind::SameText:
+        if (hay.size() != m_bytes.size()) return false;
+        for (qsizetype i = 0; i < hay.size(); ++i)
+            if (kFold[static_cast<unsigned char>(hay[i])] != static_cast<unsigned char>(m_bytes[i]))
+                return false;
+        return true;
     case Kind::Contains:
         break;
     }

@@ -28,6 +28,8 @@ class FieldFilter {
     static FieldFilter contains(const FieldDef& field, QStringView text);
     // The stored text, trimmed, is exactly `text`.
     static FieldFilter equals(const FieldDef& field, QStringView text);
+    // The stored text, trimmed, is the trimmed `text`, letter case aside on A-Z only.
+    static FieldFilter sameText(const FieldDef& field, QStringView text);
     // The stored text, trimmed, is not empty.
     static FieldFilter notBlank(const FieldDef& field);
 
@@ -38,13 +40,13 @@ class FieldFilter {
     bool matches(const char* record) const;
 
   private:
-    enum class Kind { Contains, Equals, NotBlank, Never };
+    enum class Kind { Contains, Equals, SameText, NotBlank, Never };
     FieldFilter(Kind kind, const FieldDef& field, QByteArray bytes);
 
     Kind m_kind;
     int m_offset;
     int m_capacity;
-    QByteArray m_bytes; // Contains: folded to small letters a-z
+    QByteArray m_bytes; // Contains, SameText: folded to small letters a-z
 };
 
 // The 256-byte table that turns A-Z into a-z and leaves every other byte alone.

@@ -28,6 +28,8 @@ const CommandKey kKeys[] = {
     {u"cmdAnteprima", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
     {u"cmdStampa", Qt::CTRL | Qt::Key_P},
     {u"cmdPDF", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+    {u"cmdEmail", Qt::CTRL | Qt::SHIFT | Qt::Key_G},
+    {u"cmdPDFAnno", Qt::CTRL | Qt::SHIFT | Qt::Key_Y},
     {u"cmdRicontatta", Qt::CTRL | Qt::Key_R},
     {u"cmdImporta", Qt::CTRL | Qt::Key_I},
     {u"cmdNonConsegnati", Qt::CTRL | Qt::SHIFT | Qt::Key_N},

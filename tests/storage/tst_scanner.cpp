@@ -46,6 +46,8 @@ class TestScanner : public QObject {
   private slots:
     void matching_data();
     void matching();
+    void sameText_data();
+    void sameText();
     void damagedLengthByte();
     void combination();
     void emptyAndFailingArchive();
@@ -97,6 +99,30 @@ void TestScanner::matching() {
     QFETCH(bool, matches);
     const TSchedaCliente c = client(field);
     QCOMPARE(FieldFilter::contains(clientField(u"Cliente"), filter).matches(c.data()), matches);
+}
+
+// The whole name, letter case aside on A-Z only, blanks around either side left out.
+void TestScanner::sameText_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("same") << u"Rossi Srl"_s << u"Rossi Srl"_s << true;
+    QTest::newRow("case on A-Z") << u"ROSSI srl"_s << u"Rossi Srl"_s << true;
+    QTest::newRow("blanks around") << u"  Rossi Srl "_s << u"Rossi Srl"_s << true;
+    QTest::newRow("part only") << u"Rossi"_s << u"Rossi Srl"_s << false;
+    QTest::newRow("longer") << u"Rossi Srl 2"_s << u"Rossi Srl"_s << false;
+    QTest::newRow("accented capital is not folded") << u"CAFFÈ"_s << u"Caffè"_s << false;
+    QTest::newRow("accented same") << u"CAFFè"_s << u"Caffè"_s << true;
+    QTest::newRow("inner blanks count") << u"Rossi  Srl"_s << u"Rossi Srl"_s << false;
+    QTest::newRow("outside the code page") << u"Łódź"_s << u"Łódź"_s << false;
+}
+
+void TestScanner::sameText() {
+    QFETCH(QString, filter);
+    QFETCH(QString, field);
+    QFETCH(bool, matches);
+    const TSchedaCliente c = client(field);
+    QCOMPARE(FieldFilter::sameText(clientField(u"Cliente"), filter).matches(c.data()), matches);
 }
 
 // A length byte above the capacity reads as the first `capacity` bytes; the next field is not part of it.
