@@ -41,8 +41,7 @@ std::optional<QString> reportPdfName(const QString& number) {
     QString name = u"RdP_"_s;
     for (QChar c : n) {
         const char16_t u = c.unicode();
-        const bool kept = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
-                          u == u'-' || u == u'_';
+        const bool kept = c.isLetter() || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_';
         name += kept ? c : QChar(u'-');
     }
     return name + u".pdf"_s;

@@ -21,7 +21,7 @@ inline const QString kReportPdfFolder = QStringLiteral("Rapporti_PDF");
 inline const QString kReportRegisterFile = QStringLiteral("Registro.csv");
 
 // The PDF's file name for a report number: "42/2026" -> "RdP_42-2026.pdf" (every character but
-// A-Z, a-z, 0-9, '-' and '_' becomes '-'); no name for an empty number.
+// letters, accented ones included, 0-9, '-' and '_' becomes '-'); no name for an empty number.
 std::optional<QString> reportPdfName(const QString& number);
 
 // The folder of a year's PDFs, from the path of the year's archive ("…/2026.rap").

@@ -251,7 +251,8 @@ void TestReportPdf::fileNames_data() {
     QTest::newRow("number and year") << u"42/2026"_s << u"RdP_42-2026.pdf"_s;
     QTest::newRow("plain") << u"7"_s << u"RdP_7.pdf"_s;
     QTest::newRow("blank and separators") << u"A b/c\\d"_s << u"RdP_A-b-c-d.pdf"_s;
-    QTest::newRow("accents and degree") << u"Città n°5"_s << u"RdP_Citt--n-5.pdf"_s;
+    QTest::newRow("accents and degree") << u"Città n°5"_s << u"RdP_Città-n-5.pdf"_s;
+    QTest::newRow("letters of the code page") << u"Œuvre·Ž ½"_s << u"RdP_Œuvre-Ž--.pdf"_s;
     QTest::newRow("dash, underscore, dots") << u"_1-2..3"_s << u"RdP__1-2--3.pdf"_s;
     QTest::newRow("outer blanks") << u"  12 "_s << u"RdP_12.pdf"_s;
     QTest::newRow("empty") << QString() << QString();
