@@ -4,11 +4,13 @@
 #include "checks/checkwindows.h"
 #include "clients/clientlists.h"
 #include "output/frmallegacartella.h"
+#include "reports/frmandamento.h"
 #include "reports/frmcalendario.h"
 #include "reports/frmexprapporti.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
 #include "reports/frmstamparap.h"
+#include "reports/limitflags.h"
 #include "reports/numbering.h"
 #include "reports/reportfields.h"
 #include "reports/reportlists.h"
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 
 #include <map>
@@ -75,6 +78,9 @@ TfrmRapporti::TfrmRapporti(QWidget* parent) : QWidget(parent) {
     m_archive->collect = [this](Record& r) { collect(r); };
 
     wireCommands();
+    m_limitFlags = new LimitFlags(this, panInfo, lblFuoriLimite, shpFuoriLimite, btnRisultati_A);
+    for (int line = 1; line <= kReportLines; ++line)
+        m_limitFlags->addLine(txtRisultato(line), txtLimite(line));
     showGeneral();
 }
 
@@ -107,6 +113,10 @@ QString TfrmRapporti::statusSentence(QWidget* control) const {
     return m_status->sentenceOf(control);
 }
 
+int TfrmRapporti::outOfLimitLines() const {
+    return m_limitFlags->outOfLimit();
+}
+
 QString TfrmRapporti::archivePath() const {
     return trimmed(lblFile->text());
 }
@@ -132,6 +142,12 @@ void TfrmRapporti::cmdImportaClick() {
 }
 void TfrmRapporti::cmdNonConsegnatiClick() {
     openUndeliveredList(this);
+}
+void TfrmRapporti::cmdFuoriLimiteClick() {
+    openOutOfLimitList(this);
+}
+void TfrmRapporti::cmdAndamentoClick() {
+    openTrend(this);
 }
 void TfrmRapporti::impClienteClick() {
     openClientSearch(this, QStringLiteral("rapporti"));

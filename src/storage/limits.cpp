@@ -423,12 +423,14 @@ QString outOfLimitSentence(QStringView result, QStringView limit) {
     const QString head = QStringLiteral("Risultato fuori limite: ") + shown;
     switch (j.breach) {
     case Breach::AboveMaximum:
-        return head + (j.onStrictBound ? QStringLiteral(" non è inferiore a ")
-                                       : QStringLiteral(" supera il massimo ")) +
+        return head +
+               (j.onStrictBound ? QStringLiteral(" non è inferiore a ")
+                                : QStringLiteral(" supera il massimo ")) +
                slice(limit, l->highText) + u'.';
     case Breach::BelowMinimum:
-        return head + (j.onStrictBound ? QStringLiteral(" non è superiore a ")
-                                       : QStringLiteral(" è inferiore al minimo ")) +
+        return head +
+               (j.onStrictBound ? QStringLiteral(" non è superiore a ")
+                                : QStringLiteral(" è inferiore al minimo ")) +
                slice(limit, l->lowText) + u'.';
     case Breach::OutsideRange:
         return head + QStringLiteral(" è fuori dall'intervallo ") + slice(limit, l->lowText) +

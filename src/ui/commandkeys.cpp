@@ -19,7 +19,7 @@ struct CommandKey {
 // Card commands, then the main menu. Navigation uses Alt with the paging keys,
 // which no box of the program takes (a text box keeps Home and End, Ctrl+Home
 // and Ctrl+End; a list keeps PgUp and PgDown).
-const std::array<CommandKey, 27> kKeys = {{
+const std::array<CommandKey, 29> kKeys = {{
     {u"cmdNuovo", Qt::CTRL | Qt::Key_N},
     {u"cmdDuplica", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
     {u"cmdFile", Qt::CTRL | Qt::SHIFT | Qt::Key_F},
@@ -31,6 +31,8 @@ const std::array<CommandKey, 27> kKeys = {{
     {u"cmdRicontatta", Qt::CTRL | Qt::Key_R},
     {u"cmdImporta", Qt::CTRL | Qt::Key_I},
     {u"cmdNonConsegnati", Qt::CTRL | Qt::SHIFT | Qt::Key_N},
+    {u"cmdFuoriLimite", Qt::CTRL | Qt::SHIFT | Qt::Key_L},
+    {u"cmdAndamento", Qt::CTRL | Qt::SHIFT | Qt::Key_T},
     {u"cmdNumerazione", Qt::CTRL | Qt::SHIFT | Qt::Key_M},
     {u"cmdEsporta", Qt::CTRL | Qt::SHIFT | Qt::Key_X},
     {u"cmdGuida", QKeyCombination(Qt::Key_F1)},

@@ -37,6 +37,13 @@ QString FileChooser::open(QWidget* parent, const QString& title, const QString& 
     return QFileDialog::getOpenFileName(parent, title, QString(), filter, &selected);
 }
 
+QString FileChooser::save(QWidget* parent, const QString& title, const QString& filter,
+                          const QString& suggested) {
+    if (chooserHook()) return chooserHook()(title, filter);
+    QString selected = filter.section(QStringLiteral(";;"), 0, 0);
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter, &selected);
+}
+
 void FileChooser::setHook(std::function<QString(const QString&, const QString&)> hook) {
     chooserHook() = std::move(hook);
 }

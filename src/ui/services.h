@@ -31,6 +31,9 @@ class TMisc {
 class FileChooser {
   public:
     static QString open(QWidget* parent, const QString& title, const QString& filter);
+    // The file-save dialog, starting on `suggested`; the same hook answers it.
+    static QString save(QWidget* parent, const QString& title, const QString& filter,
+                        const QString& suggested);
     static void setHook(std::function<QString(const QString& title, const QString& filter)> hook);
 };
 

@@ -81,11 +81,27 @@ class TestAccessibility : public QObject {
             walk.visit(w, true, [w] { showAlone(w); });
         }
         QVERIFY2(walk.offenders.isEmpty(), qPrintable(walk.offenders.join(u'\n')));
-        for (const QString& name :
-             {u"frmPassword"_s, u"frmAvvio"_s, u"frmCambiaPassword"_s, u"frmParametri"_s, u"frmClienti"_s,
-              u"frmCodFisc"_s, u"frmPartitaIva"_s, u"frmCarta"_s, u"frmIban"_s, u"frmMenuRapporti"_s,
-              u"frmRapporti"_s, u"frmNumerazione"_s, u"frmLogo"_s, u"frmTrovaClienti"_s, u"frmRicontatta"_s,
-              u"frmTrovaParametri"_s, u"frmImportaParametri"_s, u"frmNonConsegnati"_s, u"frmTrovaRapporti"_s})
+        for (const QString& name : {u"frmPassword"_s,
+                                    u"frmAvvio"_s,
+                                    u"frmCambiaPassword"_s,
+                                    u"frmParametri"_s,
+                                    u"frmClienti"_s,
+                                    u"frmCodFisc"_s,
+                                    u"frmPartitaIva"_s,
+                                    u"frmCarta"_s,
+                                    u"frmIban"_s,
+                                    u"frmMenuRapporti"_s,
+                                    u"frmRapporti"_s,
+                                    u"frmNumerazione"_s,
+                                    u"frmLogo"_s,
+                                    u"frmTrovaClienti"_s,
+                                    u"frmRicontatta"_s,
+                                    u"frmTrovaParametri"_s,
+                                    u"frmImportaParametri"_s,
+                                    u"frmNonConsegnati"_s,
+                                    u"frmTrovaRapporti"_s,
+                                    u"frmFuoriLimite"_s,
+                                    u"frmAndamento"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
     }
 
@@ -132,12 +148,20 @@ class TestAccessibility : public QObject {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("sentence"); // empty: the status line keeps its sentence
         const QString lte = u"Il carattere ≤ non può essere archiviato ed è stato sostituito con ?."_s;
+        // A limit keeps "≤" and "≥" as "<=" and ">="; every other box as any character.
         QTest::newRow("model limit ≤ 50")
-            << u"txtLimite01"_s << u"≤ 50"_s << false << u"? 50"_s << QByteArray("? 50") << lte;
+            << u"txtLimite01"_s << u"≤ 50"_s << false << u"<= 50"_s << QByteArray("<= 50")
+            << u"Il carattere ≤ non può essere archiviato ed è stato sostituito con <=."_s;
         QTest::newRow("pasted, first one named")
-            << u"txtLimite01"_s << u"≥ 10 Ω"_s << true << u"? 10 ?"_s << QByteArray("? 10 ?")
+            << u"txtLimite01"_s << u"≥ 10 Ω"_s << true << u">= 10 ?"_s << QByteArray(">= 10 ?")
             << u"Il carattere ≥ non può essere archiviato ed è stato "
-               "sostituito con ?."_s;
+               "sostituito con >=."_s;
+        QTest::newRow("limit cut to its capacity")
+            << u"txtLimite01"_s << QString(29, u'9') + u"≥"_s << false << QString(29, u'9') + u">"_s
+            << QByteArray(29, '9') + ">"
+            << u"Il carattere ≥ non può essere archiviato ed è stato sostituito con >=."_s;
+        QTest::newRow("parameter ≤ stays ?")
+            << u"txtParametro01"_s << u"≤ 50"_s << false << u"? 50"_s << QByteArray("? 50") << lte;
         QTest::newRow("best fit base letter")
             << u"txtParametro01"_s << u"Paŝ"_s << false << u"Pas"_s << QByteArray("Pas")
             << u"Il carattere ŝ non può essere archiviato ed è stato "
@@ -211,8 +235,8 @@ class TestAccessibility : public QObject {
         box->setCursorPosition(1);
         typeCharacters(box, u"≤😀"_s);
         // setFocus in typeCharacters keeps the cursor where it was put.
-        QCOMPARE(box->text(), u"<??50 mg"_s);
-        QCOMPARE(box->cursorPosition(), 3);
+        QCOMPARE(box->text(), u"<<=?50 mg"_s);
+        QCOMPARE(box->cursorPosition(), 4);
     }
 
     // The same aid over a many-line box: replaced in place, line breaks kept, undo still works.

@@ -44,9 +44,8 @@ class TestLimits : public QObject {
         QTest::addColumn<QString>("limit");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("expected");
-        auto row = [](const char* name, const QString& limit, const QString& result, const QString& expected) {
-            QTest::newRow(name) << limit << result << expected;
-        };
+        auto row = [](const char* name, const QString& limit, const QString& result,
+                      const QString& expected) { QTest::newRow(name) << limit << result << expected; };
         // Maxima, every way of writing them; a bare number is a maximum.
         row("bare over", u"50"_s, u"62"_s, u"alto"_s);
         row("bare equal", u"50"_s, u"50"_s, u"ok"_s);
@@ -165,10 +164,10 @@ class TestLimits : public QObject {
         QTest::addColumn<QString>("limit");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("sentence");
-        QTest::newRow("maximum") << u"50"_s << u"62"_s << u"Risultato fuori limite: 62 supera il massimo 50."_s;
-        QTest::newRow("maximum with unit")
-            << u"<= 0,50 mg/l"_s << u" 0,7 mg/l"_s
-            << u"Risultato fuori limite: 0,7 mg/l supera il massimo 0,50."_s;
+        QTest::newRow("maximum") << u"50"_s << u"62"_s
+                                 << u"Risultato fuori limite: 62 supera il massimo 50."_s;
+        QTest::newRow("maximum with unit") << u"<= 0,50 mg/l"_s << u" 0,7 mg/l"_s
+                                           << u"Risultato fuori limite: 0,7 mg/l supera il massimo 0,50."_s;
         QTest::newRow("minimum") << u"min. 10"_s << u"9"_s
                                  << u"Risultato fuori limite: 9 è inferiore al minimo 10."_s;
         QTest::newRow("range") << u"6,5 ÷ 9,5"_s << u"10,2"_s
