@@ -220,6 +220,9 @@ void TfrmAndamento::build() {
 
     m_chart = new QChart;
     m_chart->setBackgroundRoundness(4);
+    // Decimal comma on the value axis.
+    m_chart->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
+    m_chart->setLocalizeNumbers(true);
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chart->setMargins(QMargins(6, 6, 6, 6));
     chtAndamento = new QChartView(m_chart, panel);

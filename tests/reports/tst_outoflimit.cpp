@@ -8,6 +8,7 @@
 #include "ui/widgets.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
@@ -72,6 +73,18 @@ struct Card {
     QString count() const { return w.lblFuoriLimite->isHidden() ? QString() : w.lblFuoriLimite->text(); }
 };
 
+// With CAMPIONIX_SHOTS set, the window as the user sees it at 1366 x 768.
+void shot(QWidget* w, const QString& name) {
+    if (!qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) return;
+    if (w->isWindow() && !qobject_cast<QDialog*>(w)) {
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1366, 768);
+    }
+    w->show();
+    QTest::qWait(50);
+    w->grab().save(QString::fromLocal8Bit(qgetenv("CAMPIONIX_SHOTS")) + u'/' + name + u".png"_s);
+}
+
 void hover(QWidget* w) {
     QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(w, &e);
@@ -130,6 +143,33 @@ void TestOutOfLimit::typingFlagsTheResult() {
     QCOMPARE(c.w.panInfo->text(), u"Risultato fuori limite: 9 è inferiore al minimo 10."_s);
     QCOMPARE(c.count(), u"Risultati fuori limite: 3"_s);
     QCOMPARE(c.w.btnRisultati_A->accessibleDescription(), u"Risultati fuori limite: 3"_s);
+
+    if (qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) {
+        const QStringList names = {u"pH"_s, u"Nitrati"_s, u"Cloruri"_s, u"Conducibilità"_s,
+                                   u"Ossigeno disciolto"_s};
+        const QStringList units = {QString(), u"mg/l"_s, u"mg/l"_s, u"unità pH"_s, u"mg/l"_s};
+        for (int line = 1; line <= 5; ++line) {
+            c.w.txtParametro(line)->setText(names[line - 1]);
+            c.w.txtMetodo(line)->setText(u"APAT CNR IRSA 2060 Man 29 2003"_s);
+            c.w.txtUM(line)->setText(units[line - 1]);
+        }
+        c.w.txtParametro(3)->setText(u"Cloruri"_s);
+        c.w.txtLimite(3)->setText(u"250"_s);
+        c.w.txtParametro(4)->setText(u"pH"_s);
+        c.w.txtParametro(1)->setText(u"Torbidità"_s);
+        c.w.txtUM(1)->setText(u"NTU"_s);
+        c.w.txtLimite(1)->setText(u"max 1"_s);
+        c.w.txtRisultato(1)->setText(u"0,4"_s);
+        c.w.txtOsservazioni->setFocus(Qt::OtherFocusReason);
+        hover(c.w.txtRisultato(2));
+        shot(&c.w, u"risultati_fuori_limite"_s);
+        QTest::mouseClick(c.w.btnDatiGen_B, Qt::LeftButton);
+        shot(&c.w, u"dati_generali_segno"_s);
+        QTest::mouseClick(c.w.btnRisultati_A, Qt::LeftButton);
+        c.w.txtParametro(1)->clear();
+        c.w.txtLimite(1)->clear();
+        c.w.txtRisultato(1)->clear();
+    }
 
     // Corrected results clear their flags; the label and the mark go with the last one.
     for (int line : {2, 4, 5}) {
@@ -246,6 +286,7 @@ void TestOutOfLimit::list() {
         caption = w->windowTitle();
         lines = w->lines();
         title = w->listTitle();
+        shot(w, u"lista_fuori_limite"_s);
         w->selectRow(1);
         w->lstRecordsDblClick();
         return w->result();

@@ -211,6 +211,15 @@ void TestTrend::pictureAndPrintout() {
         w->btnMostra->click();
         w->btnSalvaImmagine->click();
         w->btnStampa->click();
+        if (qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) {
+            w->resize(1240, 700); // as on a 1366 x 768 screen
+            QTest::qWait(50);
+            w->grab().save(QString::fromLocal8Bit(qgetenv("CAMPIONIX_SHOTS")) + u"/andamento.png"_s);
+            QFile::copy(c.env.printToPdf,
+                        QString::fromLocal8Bit(qgetenv("CAMPIONIX_SHOTS")) + u"/andamento.pdf"_s);
+            QFile::copy(c.env.path(u"grafico.png"_s),
+                        QString::fromLocal8Bit(qgetenv("CAMPIONIX_SHOTS")) + u"/grafico.png"_s);
+        }
         return 0;
     };
     QTest::mouseClick(c.w.cmdAndamento, Qt::LeftButton);
