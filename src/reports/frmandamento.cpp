@@ -334,8 +334,10 @@ void TfrmAndamento::btnMostraClick() {
 // The numeric results over time, the limits dashed, the results out of limit in red.
 void TfrmAndamento::draw() {
     m_chart->removeAllSeries();
-    for (QAbstractAxis* a : m_chart->axes())
-        m_chart->removeAxis(a), delete a;
+    for (QAbstractAxis* a : m_chart->axes()) {
+        m_chart->removeAxis(a);
+        delete a;
+    }
     lblAvviso->hide();
     lblAvviso->clear();
     m_plotted = 0;
