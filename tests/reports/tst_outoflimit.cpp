@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -22,6 +23,8 @@ using namespace campionix::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString kLongSample = u"Acqua destinata al consumo umano prelevata al rubinetto della cucina"_s;
 
 struct Line {
     int n;
@@ -54,9 +57,10 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 // The report line of the lists, then what the out-of-limit list adds.
-QString listed(const QString& cliente, const QString& numero, const QString& tail) {
+QString listed(const QString& cliente, const QString& numero, const QString& tail,
+               const QString& campione = u"Acqua"_s) {
     return cliente.leftJustified(30) + u"  N. "_s + numero.leftJustified(12) + u"  Data: 10/03/2025  "_s +
-           u"Chimica"_s.leftJustified(35) + u"  Campione: Acqua"_s + tail;
+           u"Chimica"_s.leftJustified(35) + u"  Campione: "_s + campione + tail;
 }
 
 struct Card {
@@ -277,17 +281,23 @@ void TestOutOfLimit::list() {
                                        {2, u"Coliformi"_s, u"assente"_s, u"0"_s},
                                        {3, u"Ferro"_s, u"1.200"_s, u"200"_s}}) +
                                report(u"Neri"_s, u"4"_s, {{30, u"Cloro"_s, u"5"_s, u">= 10"_s}}) +
-                               report(u"Gialli"_s, u"5"_s, {{9, QString(), u"10"_s, u"max 5"_s}}));
+                               report(u"Gialli"_s, u"5"_s, {{9, QString(), u"10"_s, u"max 5"_s}}) +
+                               report(u"Bruni"_s, u"6"_s, {{1, u"Torbidità"_s, u"1,5 NTU"_s, u"max 1 NTU"_s}},
+                                      kLongSample));
     QStringList lines;
     QString caption;
     QString title;
+    int widest = 0;
+    int needed = -1;
     c.env.onModal = [&](QDialog* d) {
         auto* w = static_cast<TfrmFuoriLimite*>(d);
         caption = w->windowTitle();
         lines = w->lines();
         title = w->listTitle();
+        widest = w->lstRecords->sizeHintForIndex(w->lstRecords->model()->index(0, 0)).width();
+        needed = QFontMetrics(w->lstRecords->font()).horizontalAdvance(w->lines().front());
         shot(w, u"lista_fuori_limite"_s);
-        w->selectRow(1);
+        w->selectRow(2);
         w->lstRecordsDblClick();
         return w->result();
     };
@@ -296,9 +306,13 @@ void TestOutOfLimit::list() {
     QCOMPARE(c.env.modalNames, QStringList{u"frmFuoriLimite"_s});
     QCOMPARE(caption, u" Rapporti con risultati fuori limite"_s);
     QCOMPARE(title, u"Riepilogo rapporti con risultati fuori limite"_s);
-    QCOMPARE(lines, QStringList({listed(u"Gialli"_s, u"5"_s, u"  Fuori limite: 1 (riga 9)"_s),
+    QCOMPARE(lines, QStringList({listed(u"Bruni"_s, u"6"_s, u"  Fuori limite: 1 (Torbidità)"_s, kLongSample),
+                                 listed(u"Gialli"_s, u"5"_s, u"  Fuori limite: 1 (riga 9)"_s),
                                  listed(u"Neri"_s, u"4"_s, u"  Fuori limite: 1 (Cloro)"_s),
                                  listed(u"Rossi"_s, u"1"_s, u"  Fuori limite: 2 (Nitrati)"_s)}));
+    // A long sample pushes the count out of the usual width: the items grow to the longest line.
+    QVERIFY(lines.front().size() > 160);
+    QVERIFY2(widest >= needed && needed > 1600, qPrintable(u"%1 %2"_s.arg(widest).arg(needed)));
     // The pick shows the report with its position, flagged.
     QCOMPARE(c.w.txtCliente->text(), u"Neri"_s);
     QCOMPARE(c.w.lblPosizione->text(), u"4"_s);
