@@ -218,9 +218,12 @@ TfrmParametri::TfrmParametri(QWidget* parent) : QWidget(parent) {
     // Every box goes into the archive: it shows what the archive will keep.
     for (QLineEdit* e : {txtAnalisi, txtCampione})
         Aids::storableOnly(e, panInfo);
+    // Limits keep "≤" and "≥" as "<=" and ">=".
+    static_assert(kModelLineColumns.back().field == "Limite");
     for (const auto& line : m_lines)
         for (QLineEdit* e : line)
-            Aids::storableOnly(e, panInfo);
+            Aids::storableOnly(e, panInfo,
+                               e == line.back() ? Aids::Storable::Comparisons : Aids::Storable::Plain);
 
     m_archive = std::make_unique<CardArchive>(this, TSchedaModello::layoutDef(), kModelliFile, lblPosizione);
     m_archive->failureKind = MsgKind::Error;

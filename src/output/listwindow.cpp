@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace campionix {
 
 namespace {
@@ -263,6 +265,15 @@ void ListWindow::fill(const RecordScan& scan) {
     if (lblTrovate)
         lblTrovate->setText(
             QStringLiteral("Il presente riepilogo contiene %1 schede.").arg(m_model->rowCount()));
+}
+
+void ListWindow::widenToLongestLine() {
+    qsizetype longest = 0;
+    for (const QString& l : m_model->lines())
+        longest = std::max(longest, l.size());
+    const QFontMetrics fm(listFont());
+    const int width = fm.horizontalAdvance(QString(longest, u'M')) + 8;
+    if (width > kItemWidth) m_model->setItemSize(QSize(width, fm.height() + 2));
 }
 
 void ListWindow::resetQuickFind() {

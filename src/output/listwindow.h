@@ -109,6 +109,9 @@ class ListWindow : public QDialog {
     void fill(const RecordScan& scan);
     // Empties the last searched text and the quick-find box.
     void resetQuickFind();
+    // Items at least as wide as the longest line, so a list whose lines run
+    // past the usual width can still be scrolled to their end.
+    void widenToLongestLine();
 
     // The record of a picked line: the last record in file order whose line,
     // trimmed, equals it. Throws ArchiveError.

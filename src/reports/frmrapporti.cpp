@@ -4,11 +4,13 @@
 #include "checks/checkwindows.h"
 #include "output/frmallegacartella.h"
 #include "output/pageengine.h"
+#include "reports/frmandamento.h"
 #include "reports/frmcalendario.h"
 #include "reports/frmexprapporti.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
 #include "reports/frmstamparap.h"
+#include "reports/limitflags.h"
 #include "reports/numbering.h"
 #include "reports/reportfields.h"
 #include "reports/reportlists.h"
@@ -38,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 
 #include <map>
@@ -124,6 +127,9 @@ TfrmRapporti::TfrmRapporti(QWidget* parent) : QWidget(parent) {
     };
 
     wireCommands();
+    m_limitFlags = new LimitFlags(this, panInfo, lblFuoriLimite, shpFuoriLimite, btnRisultati_A);
+    for (int line = 1; line <= kReportLines; ++line)
+        m_limitFlags->addLine(txtRisultato(line), txtLimite(line));
     showGeneral();
 }
 
@@ -156,6 +162,10 @@ QString TfrmRapporti::statusSentence(QWidget* control) const {
     return m_status->sentenceOf(control);
 }
 
+int TfrmRapporti::outOfLimitLines() const {
+    return m_limitFlags->outOfLimit();
+}
+
 QString TfrmRapporti::archivePath() const {
     return trimmed(lblFile->text());
 }
@@ -181,6 +191,12 @@ void TfrmRapporti::cmdImportaClick() {
 }
 void TfrmRapporti::cmdNonConsegnatiClick() {
     openUndeliveredList(this);
+}
+void TfrmRapporti::cmdFuoriLimiteClick() {
+    openOutOfLimitList(this);
+}
+void TfrmRapporti::cmdAndamentoClick() {
+    openTrend(this);
 }
 void TfrmRapporti::impClienteClick() {
     // The client search belongs to the clients' area: reached through the start-up's opener.

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace campionix {
 
 class CardArchive;
+class LimitFlags;
 class PictureButton;
 struct ReportField;
 class StatusHover;
@@ -58,6 +59,8 @@ class TfrmRapporti : public QWidget {
     void cmdTrovaClick();
     void cmdImportaClick();
     void cmdNonConsegnatiClick();
+    void cmdFuoriLimiteClick();
+    void cmdAndamentoClick();
     void impClienteClick();
     void cmdGuidaClick();
     void cmdEsciClick();
@@ -91,6 +94,8 @@ class TfrmRapporti : public QWidget {
     // The general data box of a record field ("Cliente" -> txtCliente).
     QLineEdit* field(const QString& name) const;
     QString statusSentence(QWidget* control) const;
+    // Result lines out of limit on screen.
+    int outOfLimitLines() const;
 
     // Toolbar.
     PictureButton* cmdNuovo;
@@ -99,6 +104,8 @@ class TfrmRapporti : public QWidget {
     PictureButton* cmdFile;
     PictureButton* cmdImporta;
     PictureButton* cmdNonConsegnati;
+    PictureButton* cmdFuoriLimite;
+    PictureButton* cmdAndamento;
     PictureButton* cmdAnteprima;
     PictureButton* cmdStampa;
     PictureButton* cmdPDF;
@@ -168,6 +175,8 @@ class TfrmRapporti : public QWidget {
     QLineEdit* txtOsservazioni;
     QPushButton* btnDatiGen_B;
     QPushButton* btnRisultati_B;
+    QLabel* lblFuoriLimite; // "Risultati fuori limite: N", hidden when none
+    QLabel* shpFuoriLimite; // red mark beside btnRisultati_A when a result is out of limit
 
     QLabel* panInfo;
 
@@ -226,6 +235,7 @@ class TfrmRapporti : public QWidget {
 
     std::array<std::array<QLineEdit*, 5>, 30> m_lines{};
     StatusHover* m_status = nullptr;
+    LimitFlags* m_limitFlags = nullptr;
     std::unique_ptr<CardArchive> m_archive;
 };
 

@@ -134,6 +134,11 @@ const ReportCommand kCommands[] = {
     {&TfrmRapporti::cmdNonConsegnati, "cmdNonConsegnati", "cmd_nonconsegnati",
      u"Visualizza il riepilogo dei rapporti di prova non consegnati ai committenti.", 1,
      &TfrmRapporti::cmdNonConsegnatiClick},
+    {&TfrmRapporti::cmdFuoriLimite, "cmdFuoriLimite", "cmd_fuorilimite",
+     u"Visualizza il riepilogo dei rapporti di prova con risultati fuori limite.", 1,
+     &TfrmRapporti::cmdFuoriLimiteClick},
+    {&TfrmRapporti::cmdAndamento, "cmdAndamento", "cmd_andamento", u"Andamento di un parametro nel tempo.", 1,
+     &TfrmRapporti::cmdAndamentoClick},
     {&TfrmRapporti::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
      u"Visualizza l'anteprima di stampa del rapporto di prova corrente.", 2,
      &TfrmRapporti::cmdAnteprimaClick},
@@ -291,7 +296,20 @@ QWidget* TfrmRapporti::buildGeneralPanel(QWidget* parent) {
     const int rows[] = {5, 4, 7};
     for (int g = 0; g < 3; ++g)
         v->addWidget(buildGroup(pan, g), rows[g]);
-    v->addLayout(panelSwitch(pan, QStringLiteral("_A")));
+    QHBoxLayout* switches = panelSwitch(pan, QStringLiteral("_A"));
+    // A red mark beside the results button while a result is out of limit; the
+    // same room on the left keeps the buttons centred.
+    auto* mark = new QLabel(pan);
+    mark->setObjectName(QStringLiteral("shpFuoriLimite"));
+    mark->setFixedSize(14, 14);
+    mark->setStyleSheet(QStringLiteral("QLabel { background: #D01818; border-radius: 7px; }"));
+    QSizePolicy keepRoom = mark->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    mark->setSizePolicy(keepRoom);
+    switches->setSpacing(6);
+    switches->insertSpacing(1, 14 + 6);
+    switches->insertWidget(4, mark, 0, Qt::AlignVCenter);
+    v->addLayout(switches);
     return pan;
 }
 
@@ -401,6 +419,11 @@ QWidget* TfrmRapporti::buildResultsPanel(QWidget* parent) {
     title->setBuddy(box);
     remarks->addWidget(title);
     remarks->addWidget(box, 1);
+    auto* flagged = new QLabel(pan);
+    flagged->setObjectName(QStringLiteral("lblFuoriLimite"));
+    flagged->setFont(captionFont());
+    setTextColour(flagged, QColor(0xD0, 0x18, 0x18));
+    remarks->addWidget(flagged);
     v->addLayout(remarks);
 
     v->addLayout(panelSwitch(pan, QStringLiteral("_B")));
@@ -535,6 +558,8 @@ void TfrmRapporti::bindMembers() {
     CAMPIONIX_BIND(txtOsservazioni);
     CAMPIONIX_BIND(btnDatiGen_B);
     CAMPIONIX_BIND(btnRisultati_B);
+    CAMPIONIX_BIND(lblFuoriLimite);
+    CAMPIONIX_BIND(shpFuoriLimite);
     CAMPIONIX_BIND(lblFile);
     CAMPIONIX_BIND(lblFile01);
     CAMPIONIX_BIND(lblFile02);
@@ -591,7 +616,10 @@ void TfrmRapporti::wireFields() {
             QLineEdit* e = lineBox(line, static_cast<int>(c));
             e->setAccessibleName(tableText(kReportLineColumns[c].spoken) + QStringLiteral(", riga ") +
                                  QString::number(line));
-            Aids::storableOnly(e, panInfo);
+            // Results and limits keep "≤" and "≥" as "<=" and ">=".
+            const bool compared =
+                kReportLineColumns[c].field == "Risultato" || kReportLineColumns[c].field == "Limite";
+            Aids::storableOnly(e, panInfo, compared ? Aids::Storable::Comparisons : Aids::Storable::Plain);
         }
     txtOsservazioni->setAccessibleName(QStringLiteral("Osservazioni"));
     Aids::storableOnly(txtOsservazioni, panInfo);

@@ -130,6 +130,33 @@ void TfrmNonConsegnati::take(const Found& found) {
     showReport(owner(), found);
 }
 
+// ---- Reports with results out of limit ----
+
+TfrmFuoriLimite::TfrmFuoriLimite(QWidget* owner)
+    : ListWindow(owner, QStringLiteral("frmFuoriLimite"),
+                 QStringLiteral(" Rapporti con risultati fuori limite"),
+                 QStringLiteral("Riepilogo rapporti con risultati fuori limite"), TSchedaRapporto::Size,
+                 nonConformingLine) {
+    setContent(buildListPanel(this, false));
+    setListTabOrder({txtTrova, lstRecords, btnStampa, btnTrova, btnChiudi});
+    m_path = reportArchiveOf(owner);
+    FormCreate();
+}
+
+void TfrmFuoriLimite::FormCreate() {
+    resetQuickFind();
+    RecordScan scan(m_path, TSchedaRapporto::Size);
+    scan.require([](const char* record) { return outOfLimitLines(record).count > 0; });
+    fillOrSay(owner(), [&] { fill(scan); });
+    // The count comes after the sample, which may be long.
+    widenToLongestLine();
+    txtTrova->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmFuoriLimite::take(const Found& found) {
+    showReport(owner(), found);
+}
+
 // ---- Report search ----
 
 TfrmTrovaRapporti::TfrmTrovaRapporti(QWidget* owner)
@@ -154,6 +181,10 @@ void openModelImport(QWidget* reportCard) {
 
 void openUndeliveredList(QWidget* reportCard) {
     openWindow<TfrmNonConsegnati>(reportCard);
+}
+
+void openOutOfLimitList(QWidget* reportCard) {
+    openWindow<TfrmFuoriLimite>(reportCard);
 }
 
 void openReportSearch(QWidget* reportCard) {

@@ -35,6 +35,19 @@ class TfrmNonConsegnati : public ListWindow {
     void take(const Found& found) override;
 };
 
+// The reports of the open year with at least one result out of its limit,
+// each by its report line and how many lines are out; a pick opens the report
+// in the report card with its position.
+class TfrmFuoriLimite : public ListWindow {
+    Q_OBJECT
+  public:
+    explicit TfrmFuoriLimite(QWidget* owner);
+    void FormCreate();
+
+  protected:
+    void take(const Found& found) override;
+};
+
 // Report search: ten filters used together over the open year's archive; a
 // pick opens the report in the report card (mode "rapporti").
 class TfrmTrovaRapporti : public SearchWindow {
@@ -63,6 +76,7 @@ QString reportArchiveOf(QWidget* reportCard);
 // Opens each window as the report card's commands do.
 void openModelImport(QWidget* reportCard);
 void openUndeliveredList(QWidget* reportCard);
+void openOutOfLimitList(QWidget* reportCard);
 void openReportSearch(QWidget* reportCard);
 
 } // namespace campionix

@@ -2,6 +2,7 @@
 
 #include "storage/archivio.h"
 #include "storage/codepage.h"
+#include "storage/limits.h"
 #include "storage/records.h"
 
 #include <algorithm>
@@ -48,6 +49,21 @@ const std::array<unsigned char, 256>& asciiFoldTable() {
     return kFold;
 }
 
+bool foldedCp1252(QStringView text, QByteArray& out) {
+    if (!exactCp1252(text, out)) return false;
+    for (char& c : out)
+        c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+    return true;
+}
+
+bool equalFolded(QByteArrayView bytes, QByteArrayView folded) {
+    if (bytes.size() != folded.size()) return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (kFold[static_cast<unsigned char>(bytes[i])] != static_cast<unsigned char>(folded[i]))
+            return false;
+    return true;
+}
+
 namespace {
 // The significant bytes of a stored text that starts at `p`.
 QByteArrayView significant(const char* p, int capacity) {
@@ -85,9 +101,7 @@ FieldFilter FieldFilter::equals(const FieldDef& field, QStringView text) {
 
 FieldFilter FieldFilter::sameText(const FieldDef& field, QStringView text) {
     QByteArray bytes;
-    if (!exactCp1252(trimmed(text), bytes)) return FieldFilter(Kind::Never, field, {});
-    for (char& c : bytes)
-        c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+    if (!foldedCp1252(trimmed(text), bytes)) return FieldFilter(Kind::Never, field, {});
     return FieldFilter(Kind::SameText, field, bytes);
 }
 
@@ -110,11 +124,7 @@ bool FieldFilter::matches(const char* record) const {
     case Kind::Equals:
         return hay == QByteArrayView(m_bytes);
     case Kind::SameText:
-        if (hay.size() != m_bytes.size()) return false;
-        for (qsizetype i = 0; i < hay.size(); ++i)
-            if (kFold[static_cast<unsigned char>(hay[i])] != static_cast<unsigned char>(m_bytes[i]))
-                return false;
-        return true;
+        return equalFolded(hay, m_bytes);
     case Kind::Contains:
         break;
     }
@@ -153,6 +163,8 @@ qint64 RecordScan::run(const std::function<void(const char*, qint64)>& hit) cons
                     pass = false;
                     break;
                 }
+            for (size_t t = 0; pass && t < m_tests.size(); ++t)
+                pass = m_tests[t](p);
             if (pass) hit(p, index);
         }
     }
@@ -215,6 +227,40 @@ QString reportLine(const char* record) {
     return fixed(record, cliente, 30) + QStringLiteral("  N. ") + fixed(record, numRap, 12) +
            QStringLiteral("  Data: ") + fixed(record, data, 10) + QStringLiteral("  ") +
            fixed(record, analisi, 35) + QStringLiteral("  Campione: ") + text(record, campione);
+}
+
+namespace {
+// The fields of one column of the thirty result lines.
+std::array<FieldDef, 30> lineColumn(std::string_view prefix) {
+    std::array<FieldDef, 30> out{};
+    for (int n = 1; n <= 30; ++n)
+        out[static_cast<size_t>(n - 1)] = fieldNamed(kRapportoFields, prefix, n);
+    return out;
+}
+} // namespace
+
+OutOfLimit outOfLimitLines(const char* record) {
+    static const std::array<FieldDef, 30> results = lineColumn("Risultato");
+    static const std::array<FieldDef, 30> limits = lineColumn("Limite");
+    OutOfLimit out;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const QByteArrayView result = storedBytes(record, results[i]);
+        if (result.isEmpty()) continue;
+        const QByteArrayView limit = storedBytes(record, limits[i]);
+        if (limit.isEmpty() || Limits::judge(result, limit).verdict != Limits::Verdict::OutOfLimit) continue;
+        if (out.count++ == 0) out.first = static_cast<int>(i) + 1;
+    }
+    return out;
+}
+
+QString nonConformingLine(const char* record) {
+    static const std::array<FieldDef, 30> parameters = lineColumn("Parametro");
+    const OutOfLimit out = outOfLimitLines(record);
+    if (out.count == 0) return {};
+    QString parameter = text(record, parameters[static_cast<size_t>(out.first - 1)]);
+    if (parameter.isEmpty()) parameter = QStringLiteral("riga ") + QString::number(out.first);
+    return reportLine(record) + QStringLiteral("  Fuori limite: ") + QString::number(out.count) +
+           QStringLiteral(" (") + parameter + u')';
 }
 
 QByteArray listSortKey(QStringView line) {

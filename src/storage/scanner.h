@@ -51,6 +51,10 @@ class FieldFilter {
 
 // The 256-byte table that turns A-Z into a-z and leaves every other byte alone.
 const std::array<unsigned char, 256>& asciiFoldTable();
+// `text` in the code page with A-Z folded to a-z; false when a character has no byte of its own.
+bool foldedCp1252(QStringView text, QByteArray& out);
+// The bytes equal `folded` (already folded) with A-Z and a-z taken as equal.
+bool equalFolded(QByteArrayView bytes, QByteArrayView folded);
 
 // One pass over an archive file: large record-aligned block reads, every filter
 // tested on the raw bytes, the records that pass them all handed on in file
@@ -63,6 +67,8 @@ class RecordScan {
     void add(FieldFilter filter) { m_filters.push_back(std::move(filter)); }
     // Adds a search filter on `field` when its text is given (see FieldFilter::isGiven).
     void addSearch(const FieldDef& field, QStringView text);
+    // A test on the whole raw record, run after the field filters.
+    void require(std::function<bool(const char* record)> test) { m_tests.push_back(std::move(test)); }
 
     // Calls `hit(record, index)` (0-based index) for each passing record; returns the records read.
     qint64 run(const std::function<void(const char* record, qint64 index)>& hit) const;
@@ -74,6 +80,7 @@ class RecordScan {
     QString m_path;
     int m_recordSize;
     std::vector<FieldFilter> m_filters;
+    std::vector<std::function<bool(const char*)>> m_tests;
 };
 
 // One field of every record of an open archive, from its first record: only
@@ -96,6 +103,18 @@ QString modelLine(const char* record);
 // The report line: client (30), "  N. ", number (12), "  Data: ", date (10),
 // "  ", analysis (35), "  Campione: ", sample.
 QString reportLine(const char* record);
+
+// The result lines of a report whose result is out of its limit (judged on the
+// stored bytes of the two fields), and the first of them (1-30; 0 when none).
+struct OutOfLimit {
+    int count = 0;
+    int first = 0;
+};
+OutOfLimit outOfLimitLines(const char* record);
+// The non-conforming report line: the report line, "  Fuori limite: ", the
+// count and the parameter of the first line out of limit in brackets; empty
+// for a report with none.
+QString nonConformingLine(const char* record);
 
 // The order of the lists: the Windows-1252 codes the archive keeps, compared
 // after turning a-z into A-Z (so "€", "Š" and the curly quotes, 0x80-0x9F,

@@ -256,19 +256,34 @@ void provinceBox(QComboBox* box) {
     });
 }
 
-StorableText storable(QStringView text) {
+namespace {
+
+// "≤" and "≥" written the way the code page can keep them.
+QString withComparisons(QStringView text) {
+    QString out = text.toString();
+    out.replace(u'\u2264', QStringLiteral("<=")).replace(u'\u2265', QStringLiteral(">="));
+    return out;
+}
+
+QString kept(QStringView text, Storable rule) {
+    return fromCp1252(toCp1252(rule == Storable::Comparisons ? QStringView(withComparisons(text)) : text));
+}
+
+} // namespace
+
+StorableText storable(QStringView text, Storable rule) {
     StorableText out;
-    out.text = fromCp1252(toCp1252(text));
+    out.text = kept(text, rule);
     if (out.text == text) return out;
     // One character at a time (a pair of surrogates is one character) to name the first one replaced.
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype n =
             text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         const QStringView ch = text.sliced(i, n);
-        const QString kept = fromCp1252(toCp1252(ch));
-        if (kept != ch) {
+        const QString substitute = kept(ch, rule);
+        if (substitute != ch) {
             out.lost = ch.toString();
-            out.substitute = kept;
+            out.substitute = substitute;
             break;
         }
         i += n;
@@ -287,16 +302,16 @@ void tell(const QPointer<QLabel>& panInfo, const StorableText& s) {
     if (panInfo && !s.lost.isEmpty()) panInfo->setText(storableSentence(s.lost, s.substitute));
 }
 
-void storableLine(QLineEdit* field, QLabel* panInfo) {
+void storableLine(QLineEdit* field, QLabel* panInfo, Storable rule) {
     QPointer<QLabel> status(panInfo);
     // Other aids of the box may have rewritten it already: work on the text as it is now.
-    QObject::connect(field, &QLineEdit::textEdited, field, [field, status] {
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, status, rule] {
         const QString text = field->text();
-        const StorableText s = storable(text);
+        const StorableText s = storable(text, rule);
         if (s.lost.isEmpty()) return;
         // Each character maps on its own, so the text before the cursor maps to the text before it.
         const int cursor =
-            static_cast<int>(storable(QStringView(text).left(field->cursorPosition())).text.size());
+            static_cast<int>(storable(QStringView(text).left(field->cursorPosition()), rule).text.size());
         field->setText(s.text);
         field->setCursorPosition(cursor);
         tell(status, s);
@@ -354,11 +369,11 @@ void storablePlain(QPlainTextEdit* field, QLabel* panInfo) {
 
 } // namespace
 
-void storableOnly(QWidget* field, QLabel* panInfo) {
+void storableOnly(QWidget* field, QLabel* panInfo, Storable rule) {
     if (auto* e = qobject_cast<QLineEdit*>(field))
-        storableLine(e, panInfo);
+        storableLine(e, panInfo, rule);
     else if (auto* c = qobject_cast<QComboBox*>(field); c && c->lineEdit())
-        storableLine(c->lineEdit(), panInfo);
+        storableLine(c->lineEdit(), panInfo, rule);
     else if (auto* p = qobject_cast<QPlainTextEdit*>(field))
         storablePlain(p, panInfo);
     else

@@ -91,7 +91,12 @@ void replaceText(QLineEdit* field, const QString& text);
 // "Il carattere ≤ non può essere archiviato ed è stato sostituito con ?."
 // `field` is a QLineEdit, an editable QComboBox or a QPlainTextEdit; the bytes
 // stored are the same as without the aid.
-void storableOnly(QWidget* field, QLabel* panInfo);
+//
+// With `Comparisons` (the limit and result boxes of the model and report
+// cards) "≤" and "≥" become "<=" and ">=" instead, so a limit keeps its
+// meaning; the text is then cut to the box's capacity like any text.
+enum class Storable { Plain, Comparisons };
+void storableOnly(QWidget* field, QLabel* panInfo, Storable rule = Storable::Plain);
 
 // The text as the archive will give it back, and the first character that
 // changes on the way with what replaces it (both empty when nothing changes).
@@ -100,7 +105,7 @@ struct StorableText {
     QString lost;
     QString substitute;
 };
-StorableText storable(QStringView text);
+StorableText storable(QStringView text, Storable rule = Storable::Plain);
 QString storableSentence(const QString& lost, const QString& substitute);
 
 } // namespace Aids

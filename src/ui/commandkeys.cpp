@@ -33,6 +33,8 @@ const CommandKey kKeys[] = {
     {u"cmdRicontatta", Qt::CTRL | Qt::Key_R},
     {u"cmdImporta", Qt::CTRL | Qt::Key_I},
     {u"cmdNonConsegnati", Qt::CTRL | Qt::SHIFT | Qt::Key_N},
+    {u"cmdFuoriLimite", Qt::CTRL | Qt::SHIFT | Qt::Key_L},
+    {u"cmdAndamento", Qt::CTRL | Qt::SHIFT | Qt::Key_T},
     {u"cmdNumerazione", Qt::CTRL | Qt::SHIFT | Qt::Key_M},
     {u"cmdEsporta", Qt::CTRL | Qt::SHIFT | Qt::Key_X},
     {u"btnLogo", Qt::CTRL | Qt::SHIFT | Qt::Key_O},

@@ -79,6 +79,15 @@ void FileChooser::setFolderHook(std::function<QString(const QString&, const QStr
     folderHook() = std::move(hook);
 }
 
+QString FileChooser::save(QWidget* parent, const QString& title, const QString& filter,
+                          const QString& suggested) {
+    if (chooserHook()) return chooserHook()(title, filter);
+    QString selected = filter.section(QStringLiteral(";;"), 0, 0);
+    const QString chosen = QFileDialog::getSaveFileName(parent, title, suggested, filter, &selected);
+    giveBackActivation(parent);
+    return chosen;
+}
+
 void FileChooser::setHook(std::function<QString(const QString&, const QString&)> hook) {
     chooserHook() = std::move(hook);
 }

@@ -36,6 +36,9 @@ class FileChooser {
     // `startFolder` (may be empty) is where the dialog opens.
     static QString open(QWidget* parent, const QString& title, const QString& filter,
                         const QString& startFolder = {}, const QStringList& defaultExtensions = {});
+    // The file-save dialog, starting on `suggested`; the same hook answers it.
+    static QString save(QWidget* parent, const QString& title, const QString& filter,
+                        const QString& suggested);
     static void setHook(std::function<QString(const QString& title, const QString& filter)> hook);
     static QString withDefaultExtension(const QString& path, const QStringList& defaultExtensions);
     // The folder dialog: the chosen folder, or an empty text when the user cancels.

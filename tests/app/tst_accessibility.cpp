@@ -88,6 +88,8 @@ class TestAccessibility : public QObject {
               u"frmTrovaParametri"_s, u"frmImportaParametri"_s, u"frmNonConsegnati"_s, u"frmTrovaRapporti"_s,
               u"frmBackup"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
+        for (const QString& name : {u"frmFuoriLimite"_s, u"frmAndamento"_s})
+            QVERIFY2(walk.visited.contains(name), qPrintable(name));
     }
 
     // The walker itself: a box without a caption, an icon button without a name, and what it lets pass.
@@ -136,12 +138,20 @@ class TestAccessibility : public QObject {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("sentence"); // empty: the status line keeps its sentence
         const QString lte = u"Il carattere ≤ non può essere archiviato ed è stato sostituito con ?."_s;
+        // A limit keeps "≤" and "≥" as "<=" and ">="; every other box as any character.
         QTest::newRow("model limit ≤ 50")
-            << u"txtLimite01"_s << u"≤ 50"_s << false << u"? 50"_s << QByteArray("? 50") << lte;
+            << u"txtLimite01"_s << u"≤ 50"_s << false << u"<= 50"_s << QByteArray("<= 50")
+            << u"Il carattere ≤ non può essere archiviato ed è stato sostituito con <=."_s;
         QTest::newRow("pasted, first one named")
-            << u"txtLimite01"_s << u"≥ 10 Ω"_s << true << u"? 10 ?"_s << QByteArray("? 10 ?")
+            << u"txtLimite01"_s << u"≥ 10 Ω"_s << true << u">= 10 ?"_s << QByteArray(">= 10 ?")
             << u"Il carattere ≥ non può essere archiviato ed è stato "
-               "sostituito con ?."_s;
+               "sostituito con >=."_s;
+        QTest::newRow("limit cut to its capacity")
+            << u"txtLimite01"_s << QString(29, u'9') + u"≥"_s << false << QString(29, u'9') + u">"_s
+            << QByteArray(29, '9') + ">"
+            << u"Il carattere ≥ non può essere archiviato ed è stato sostituito con >=."_s;
+        QTest::newRow("parameter ≤ stays ?")
+            << u"txtParametro01"_s << u"≤ 50"_s << false << u"? 50"_s << QByteArray("? 50") << lte;
         QTest::newRow("best fit base letter")
             << u"txtParametro01"_s << u"Paŝ"_s << false << u"Pas"_s << QByteArray("Pas")
             << u"Il carattere ŝ non può essere archiviato ed è stato "
@@ -218,8 +228,8 @@ class TestAccessibility : public QObject {
         box->setCursorPosition(1);
         typeCharacters(box, u"≤😀"_s);
         // setFocus in typeCharacters keeps the cursor where it was put.
-        QCOMPARE(box->text(), u"<??50 mg"_s);
-        QCOMPARE(box->cursorPosition(), 3);
+        QCOMPARE(box->text(), u"<<=?50 mg"_s);
+        QCOMPARE(box->cursorPosition(), 4);
     }
 
     // The same aid over a many-line box: replaced in place, line breaks kept, undo still works.

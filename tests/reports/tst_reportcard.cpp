@@ -439,9 +439,13 @@ class TstReportCard : public QObject {
     void limitsShowWhatIsStored() {
         click(frm->btnRisultati_A);
         typeCharacters(frm->txtLimite(1), QStringLiteral("≤ 50"));
-        QCOMPARE(frm->txtLimite(1)->text(), QStringLiteral("? 50"));
+        QCOMPARE(frm->txtLimite(1)->text(), QStringLiteral("<= 50"));
         QCOMPARE(frm->panInfo->text(),
-                 QStringLiteral("Il carattere ≤ non può essere archiviato ed è stato sostituito con ?."));
+                 QStringLiteral("Il carattere ≤ non può essere archiviato ed è stato sostituito con <=."));
+        typeCharacters(frm->txtRisultato(1), QStringLiteral("≥ 2000"));
+        QCOMPARE(frm->txtRisultato(1)->text(), QStringLiteral(">= 2000"));
+        typeCharacters(frm->txtMetodo(1), QStringLiteral("≤"));
+        QCOMPARE(frm->txtMetodo(1)->text(), QStringLiteral("?"));
         QCOMPARE(frm->txtLimite(1)->accessibleName(), QStringLiteral("Limite, riga 1"));
         QCOMPARE(frm->txtCliente->accessibleName(), QStringLiteral("Committente"));
     }

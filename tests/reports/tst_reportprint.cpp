@@ -105,7 +105,30 @@ class TestReportPrint : public QObject {
     void logoBox_data();
     void logoBox();
     void previewAndCancel();
+    void outOfLimitPrintsAsTyped();
 };
+
+// A flagged result is printed as typed, in the page's own colours.
+void TestReportPrint::outOfLimitPrintsAsTyped() {
+    Card c;
+    c.w.txtRisultato(30)->setText(u"62"_s);
+    QVERIFY(c.w.txtRisultato(30)->styleSheet().contains(u"#D01818"_s));
+    c.env.printToPdf = c.env.path(u"rapporto.pdf"_s);
+    Press press{u" Stampa rapporto di prova"_s, u"Stampa"_s};
+    c.env.onModal = std::ref(press);
+    c.w.cmdStampa->click();
+    QCOMPARE(press.result, int(QDialog::Accepted));
+    QStringList texts;
+    for (const DrawStep& s : press.pages.front().steps) {
+        if (s.kind == DrawStep::Kind::Text) texts << s.text;
+        QVERIFY(s.color != QColor(0xD0, 0x18, 0x18) && s.color != QColor(0xFF, 0xE1, 0xE1));
+        QVERIFY(!s.text.contains(u"fuori limite"_s, Qt::CaseInsensitive));
+    }
+    QVERIFY(texts.contains(u"62"_s) && texts.contains(u"50"_s));
+    const QList<PdfWord> words = pdfWords(c.env.printToPdf);
+    const PdfWord* result = findWord(words, u"62"_s);
+    QVERIFY(result && std::abs(result->box.center().y() - (229.8 + 1.5) * kPtPerMm) < 1.5);
+}
 
 void TestReportPrint::printedPage() {
     Card c;

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace campionix::Limits {
+
+// Reading a result and its limit as Italian laboratories write them, and
+// judging one against the other. Nothing here guesses: a text that is not
+// understood gives no reading, and a line without both readings, or whose
+// answer is not certain, is not judged.
+//
+// Numbers: optional sign, decimal comma ("7,4"), dots as thousands separators
+// only together with a comma ("1.200,5"); a dot alone is a decimal point
+// ("0.5") except in the shape "1.200" (1-3 digits, dot, 3 digits), which could
+// be either and is not understood. Exponents ("1,2E-3", "1,2·10^-3") are not
+// understood. A unit after a number is allowed and ignored.
+//
+// Limits: a maximum ("50", "<= 50", "< 50", "max 50", "max. 50", "fino a 50"),
+// a minimum (">= 10", "> 10", "min 10", "min. 10", "almeno 10"), a range
+// ("6,5 - 9,5", "6,5 – 9,5", "6,5 ÷ 9,5", "da 6,5 a 9,5"). Bounds are
+// inclusive unless the operator is strict; a bare number is a maximum.
+//
+// Results: a number, or a censored value ("< 0,5", "<= 0,5", "> 2000").
+//
+// Texts come either as shown (QStringView) or as the archive's Windows-1252
+// bytes (QByteArrayView); both read the same.
+
+enum class Verdict : unsigned char { NotJudged, Conforms, OutOfLimit };
+
+enum class Breach : unsigned char {
+    None,
+    AboveMaximum, // the result is over the maximum (or reaches a strict one)
+    BelowMinimum, // the result is under the minimum (or reaches a strict one)
+    OutsideRange, // the result is out of a range, on either side
+};
+
+struct Judgement {
+    Verdict verdict = Verdict::NotJudged;
+    Breach breach = Breach::None;
+    // Out of limit only by touching a strict bound ("50" against "< 50").
+    bool onStrictBound = false;
+};
+
+// Where a number stands in the text it was read from.
+struct Span {
+    qsizetype from = 0;
+    qsizetype length = 0;
+};
+
+enum class LimitKind : unsigned char { Maximum, Minimum, Range };
+
+struct Limit {
+    LimitKind kind = LimitKind::Maximum;
+    double low = 0;  // Minimum and Range
+    double high = 0; // Maximum and Range
+    bool lowStrict = false;
+    bool highStrict = false;
+    Span lowText;
+    Span highText;
+};
+
+enum class Censoring : unsigned char { None, Below, Above };
+
+struct Result {
+    double value = 0;
+    Censoring censoring = Censoring::None;
+    bool strict = false; // "<" and ">" (the value itself excluded)
+    Span number;
+};
+
+std::optional<Limit> readLimit(QStringView text);
+std::optional<Limit> readLimit(QByteArrayView cp1252);
+std::optional<Result> readResult(QStringView text);
+std::optional<Result> readResult(QByteArrayView cp1252);
+
+Judgement judge(const Result& result, const Limit& limit);
+Judgement judge(QStringView result, QStringView limit);
+Judgement judge(QByteArrayView result, QByteArrayView limit);
+
+// Why a line is out of limit, in the words of the status line:
+// "Risultato fuori limite: 62 supera il massimo 50." (…"è inferiore al minimo
+// 10.", …"è fuori dall'intervallo 6,5 – 9,5."). Empty unless out of limit.
+QString outOfLimitSentence(QStringView result, QStringView limit);
+
+} // namespace campionix::Limits

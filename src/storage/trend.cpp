@@ -1,0 +1,143 @@
+#include "storage/trend.h"
+
+#include "storage/archivio.h"
+#include "storage/codepage.h"
+#include "storage/records.h"
+#include "storage/scanner.h"
+#include "storage/shorttext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+namespace campionix {
+
+namespace {
+
+const FieldDef& field(QStringView name) {
+    return *TSchedaRapporto::layoutDef().find(name);
+}
+
+std::array<const FieldDef*, 30> column(const QString& prefix) {
+    std::array<const FieldDef*, 30> out{};
+    for (int n = 1; n <= 30; ++n)
+        out[static_cast<size_t>(n - 1)] = &field(prefix + QString::number(n).rightJustified(2, u'0'));
+    return out;
+}
+
+QString text(const char* record, const FieldDef& f) {
+    return readShortText(record + f.offset, f.capacity);
+}
+
+QDate dateOf(const QString& text) {
+    return text.size() == 10 ? QDate::fromString(text, QStringLiteral("dd/MM/yyyy")) : QDate();
+}
+
+bool isYearArchive(const QString& name) {
+    if (name.size() != 8 || !name.endsWith(QStringLiteral(".rap"))) return false;
+    for (int i = 0; i < 4; ++i)
+        if (name[i] < u'0' || name[i] > u'9') return false;
+    return true;
+}
+
+} // namespace
+
+QStringList yearlyArchives(const QString& folder) {
+    QStringList names;
+    const QDir dir(folder);
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files, QDir::Name))
+        if (isYearArchive(f.fileName())) names << f.fileName();
+    std::sort(names.begin(), names.end());
+    QStringList out;
+    for (const QString& n : names)
+        out << dir.filePath(n);
+    return out;
+}
+
+TrendScan scanTrend(const QString& folder, QStringView client, QStringView parameter) {
+    TrendScan out;
+    QByteArray wanted;
+    if (!foldedCp1252(trimmed(parameter), wanted) || wanted.isEmpty()) return out;
+    static const auto parameters = column(QStringLiteral("Parametro"));
+    static const auto units = column(QStringLiteral("UM"));
+    static const auto results = column(QStringLiteral("Risultato"));
+    static const auto limits = column(QStringLiteral("Limite"));
+    static const FieldDef& cliente = field(u"Cliente");
+    static const FieldDef& dataPrel = field(u"DataPrel");
+    static const FieldDef& data = field(u"Data");
+    static const FieldDef& numRap = field(u"NumRap");
+
+    for (const QString& path : yearlyArchives(folder)) {
+        const QString year = QFileInfo(path).fileName().left(4);
+        RecordScan scan(path, TSchedaRapporto::Size);
+        scan.add(FieldFilter::sameText(cliente, trimmed(client)));
+        std::vector<TrendPoint> found;
+        try {
+            scan.run([&](const char* record, qint64 index) {
+                for (size_t i = 0; i < parameters.size(); ++i) {
+                    if (!equalFolded(storedBytes(record, *parameters[i]), wanted)) continue;
+                    TrendPoint p;
+                    p.date = dateOf(text(record, dataPrel));
+                    if (!p.date.isValid()) p.date = dateOf(text(record, data));
+                    p.year = year;
+                    p.archive = path;
+                    p.position = index + 1;
+                    p.number = text(record, numRap);
+                    p.result = text(record, *results[i]);
+                    p.unit = text(record, *units[i]);
+                    p.limit = text(record, *limits[i]);
+                    const QByteArrayView resultBytes = storedBytes(record, *results[i]);
+                    p.judgement = Limits::judge(resultBytes, storedBytes(record, *limits[i]));
+                    if (const auto r = Limits::readResult(resultBytes);
+                        r && r->censoring == Limits::Censoring::None)
+                        p.value = r->value;
+                    found.push_back(std::move(p));
+                }
+            });
+        } catch (const ArchiveError&) {
+            out.unreadable << QFileInfo(path).fileName();
+            continue;
+        }
+        std::move(found.begin(), found.end(), std::back_inserter(out.points));
+    }
+    // Oldest first; the same day keeps the order of the archives.
+    std::stable_sort(out.points.begin(), out.points.end(), [](const TrendPoint& a, const TrendPoint& b) {
+        if (a.date.isValid() != b.date.isValid()) return a.date.isValid();
+        return a.date < b.date;
+    });
+    return out;
+}
+
+QStringList trendParameters(const QString& folder, QStringView client) {
+    static const auto parameters = column(QStringLiteral("Parametro"));
+    static const FieldDef& cliente = field(u"Cliente");
+    QStringList out;
+    QSet<QByteArray> seen;
+    for (const QString& path : yearlyArchives(folder)) {
+        RecordScan scan(path, TSchedaRapporto::Size);
+        scan.add(FieldFilter::sameText(cliente, trimmed(client)));
+        try {
+            scan.run([&](const char* record, qint64) {
+                for (const FieldDef* f : parameters) {
+                    const QByteArrayView bytes = storedBytes(record, *f);
+                    if (bytes.isEmpty()) continue;
+                    QByteArray key(bytes.data(), bytes.size());
+                    for (char& c : key)
+                        c = static_cast<char>(asciiFoldTable()[static_cast<unsigned char>(c)]);
+                    if (seen.contains(key)) continue;
+                    seen.insert(key);
+                    out << fromCp1252(bytes);
+                }
+            });
+        } catch (const ArchiveError&) {
+            // an unreadable year adds no parameters
+        }
+    }
+    sortListLines(out);
+    return out;
+}
+
+} // namespace campionix

@@ -1,0 +1,192 @@
+// Results read against their limits: one table of (limit, result) -> judgement,
+// each row read both as typed and as the archive's Windows-1252 bytes.
+#include "storage/codepage.h"
+#include "storage/limits.h"
+
+#include <QTest>
+
+using namespace campionix;
+using namespace campionix::Limits;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "ok", "alto" (above a maximum), "basso" (below a minimum), "fuori" (out of a range), "nv" (not judged).
+QString code(const Judgement& j) {
+    switch (j.verdict) {
+    case Verdict::Conforms:
+        return u"ok"_s;
+    case Verdict::NotJudged:
+        return u"nv"_s;
+    case Verdict::OutOfLimit:
+        break;
+    }
+    switch (j.breach) {
+    case Breach::AboveMaximum:
+        return u"alto"_s;
+    case Breach::BelowMinimum:
+        return u"basso"_s;
+    case Breach::OutsideRange:
+        return u"fuori"_s;
+    case Breach::None:
+        break;
+    }
+    return u"?"_s;
+}
+
+} // namespace
+
+class TestLimits : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void judgement_data() {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char* name, const QString& limit, const QString& result,
+                      const QString& expected) { QTest::newRow(name) << limit << result << expected; };
+        // Maxima, every way of writing them; a bare number is a maximum.
+        row("bare over", u"50"_s, u"62"_s, u"alto"_s);
+        row("bare equal", u"50"_s, u"50"_s, u"ok"_s);
+        row("bare under", u"50"_s, u"12,5"_s, u"ok"_s);
+        row("<= equal", u"<= 50"_s, u"50"_s, u"ok"_s);
+        row("< equal (strict)", u"< 50"_s, u"50"_s, u"alto"_s);
+        row("< under", u"<50"_s, u"49,9"_s, u"ok"_s);
+        row("=< over", u"=< 50"_s, u"50,1"_s, u"alto"_s);
+        row("max", u"max 50"_s, u"51"_s, u"alto"_s);
+        row("max.", u"max. 50"_s, u"49"_s, u"ok"_s);
+        row("MAX.50 no blank", u"MAX.50"_s, u"60"_s, u"alto"_s);
+        row("fino a", u"fino a 50"_s, u"50"_s, u"ok"_s);
+        row("fino a over", u"Fino a 0,5"_s, u"0,6"_s, u"alto"_s);
+        // Minima.
+        row(">= equal", u">= 10"_s, u"10"_s, u"ok"_s);
+        row("> equal (strict)", u"> 10"_s, u"10"_s, u"basso"_s);
+        row("> under", u">10"_s, u"9"_s, u"basso"_s);
+        row("min", u"min 10"_s, u"9,99"_s, u"basso"_s);
+        row("min.", u"min. 10"_s, u"11"_s, u"ok"_s);
+        row("almeno", u"almeno 10"_s, u"10"_s, u"ok"_s);
+        // Ranges, inclusive at both ends.
+        row("range hyphen inside", u"6,5 - 9,5"_s, u"7,4"_s, u"ok"_s);
+        row("range hyphen low end", u"6,5 - 9,5"_s, u"6,5"_s, u"ok"_s);
+        row("range hyphen over", u"6,5 - 9,5"_s, u"9,6"_s, u"fuori"_s);
+        row("range en dash under", u"6,5 – 9,5"_s, u"6,4"_s, u"fuori"_s);
+        row("range divide", u"6,5 ÷ 9,5"_s, u"9,5"_s, u"ok"_s);
+        row("range no blanks", u"6,5-9,5"_s, u"10"_s, u"fuori"_s);
+        row("range da a", u"da 6,5 a 9,5"_s, u"8"_s, u"ok"_s);
+        row("range da a out", u"Da 6,5 a 9,5 unità pH"_s, u"5"_s, u"fuori"_s);
+        row("range negative low", u"-5 - 5"_s, u"-6"_s, u"fuori"_s);
+        row("range upside down", u"9,5 - 6,5"_s, u"7"_s, u"nv"_s);
+        // Units after numbers are ignored.
+        row("units both", u"50 mg/l"_s, u"62 mg/l"_s, u"alto"_s);
+        row("unit glued", u"<= 50mg/l"_s, u"40mg/l"_s, u"ok"_s);
+        row("unit with digits", u"0 UFC/100 ml"_s, u"3 UFC/100 ml"_s, u"alto"_s);
+        row("unit sign", u"max 20 %"_s, u"25%"_s, u"alto"_s);
+        row("unit µS/cm", u"2500 µS/cm"_s, u"2.600,5 µS/cm"_s, u"alto"_s);
+        row("two values are not a unit", u"50 o 60"_s, u"55"_s, u"nv"_s);
+        // Numbers: comma, thousands with a comma, a dot alone, the ambiguous shape.
+        row("thousands with comma", u"1.200,5"_s, u"1.200,6"_s, u"alto"_s);
+        row("dot decimal", u"0.5"_s, u"0,6"_s, u"alto"_s);
+        row("dot decimal 12.25", u"12.25"_s, u"12,25"_s, u"ok"_s);
+        row("0.500 is a decimal", u"0.500"_s, u"0,5"_s, u"ok"_s);
+        row("ambiguous 1.200 limit", u"1.200"_s, u"1300"_s, u"nv"_s);
+        row("ambiguous 1.200 result", u"1000"_s, u"1.200"_s, u"nv"_s);
+        row("dots without comma", u"1.200.000"_s, u"5"_s, u"nv"_s);
+        row("comma then dot", u"1,200.5"_s, u"5"_s, u"nv"_s);
+        row("misplaced thousands", u"12.00,5"_s, u"5"_s, u"nv"_s);
+        row("trailing comma", u"50,"_s, u"5"_s, u"nv"_s);
+        row("equal values differently written", u"6,50"_s, u"6,5"_s, u"ok"_s);
+        row("exponent E", u"1,2E-3"_s, u"0,01"_s, u"nv"_s);
+        row("exponent dot ten", u"1,2·10^-3"_s, u"0,01"_s, u"nv"_s);
+        row("exponent x10", u"1"_s, u"1,2x10^3"_s, u"nv"_s);
+        row("too many digits", u"1234567890123456"_s, u"5"_s, u"nv"_s);
+        // Censored results: judged only when the answer is certain.
+        row("< 0,5 against max 1", u"1"_s, u"< 0,5"_s, u"ok"_s);
+        row("<0,5 against max 0,2", u"0,2"_s, u"<0,5"_s, u"nv"_s);
+        row("< 0,5 against max 0,5", u"0,5"_s, u"< 0,5"_s, u"ok"_s);
+        row("<= 0,5 against strict max 0,5", u"< 0,5"_s, u"<= 0,5"_s, u"nv"_s);
+        row("< 5 against min 5", u">= 5"_s, u"< 5"_s, u"basso"_s);
+        row("< 8 against min 5", u">= 5"_s, u"< 8"_s, u"nv"_s);
+        row("> 2000 against max 1000", u"1000"_s, u"> 2000"_s, u"alto"_s);
+        row("> 2000 against max 5000", u"5000"_s, u"> 2000"_s, u"nv"_s);
+        row("> 20 against min 10", u"min 10"_s, u"> 20"_s, u"ok"_s);
+        row("> 10 against strict min 10", u"> 10"_s, u"> 10"_s, u"ok"_s);
+        row(">= 10 against strict min 10", u"> 10"_s, u">= 10"_s, u"nv"_s);
+        row("< 1 in a range", u"6,5 - 9,5"_s, u"< 1"_s, u"fuori"_s);
+        row("< 7 in a range", u"6,5 - 9,5"_s, u"< 7"_s, u"nv"_s);
+        // Anything else is not judged.
+        row("stored ≤", u"? 50"_s, u"62"_s, u"nv"_s);
+        row("typed ≤", u"≤ 50"_s, u"62"_s, u"nv"_s);
+        row("empty result", u"50"_s, QString(), u"nv"_s);
+        row("empty limit", QString(), u"62"_s, u"nv"_s);
+        row("blank result", u"50"_s, u"   "_s, u"nv"_s);
+        row("assente", u"0"_s, u"assente"_s, u"nv"_s);
+        row("n.r.", u"50"_s, u"n.r."_s, u"nv"_s);
+        row("non rilevabile", u"50"_s, u"non rilevabile"_s, u"nv"_s);
+        row("text limit", u"assente"_s, u"0"_s, u"nv"_s);
+        row("plus minus", u"50"_s, u"62 ± 3"_s, u"nv"_s);
+        row("limit note", u"50 (D.Lgs 31/2001)"_s, u"62"_s, u"nv"_s);
+        row("blanks around", u"  50  "_s, u"  62  "_s, u"alto"_s);
+        row("negative result", u">= 0"_s, u"-0,1"_s, u"basso"_s);
+    }
+
+    void judgement() {
+        QFETCH(QString, limit);
+        QFETCH(QString, result);
+        QFETCH(QString, expected);
+        QCOMPARE(code(judge(QStringView(result), QStringView(limit))), expected);
+        // The stored bytes read the same ("≤" is stored as "?").
+        QCOMPARE(code(judge(QByteArrayView(toCp1252(result)), QByteArrayView(toCp1252(limit)))), expected);
+    }
+
+    void readings() {
+        const std::optional<Limit> range = readLimit(u"da 6,5 a 9,5 pH");
+        QVERIFY(range);
+        QCOMPARE(range->kind, LimitKind::Range);
+        QCOMPARE(range->low, 6.5);
+        QCOMPARE(range->high, 9.5);
+        const std::optional<Limit> max = readLimit(u"< 1.200,5 mg/l");
+        QVERIFY(max);
+        QCOMPARE(max->kind, LimitKind::Maximum);
+        QCOMPARE(max->high, 1200.5);
+        QVERIFY(max->highStrict);
+        const std::optional<Result> r = readResult(u" -0,25 ");
+        QVERIFY(r);
+        QCOMPARE(r->value, -0.25);
+        QCOMPARE(r->censoring, Censoring::None);
+        const std::optional<Result> c = readResult(QByteArrayView("> 2000"));
+        QVERIFY(c);
+        QCOMPARE(c->censoring, Censoring::Above);
+        QVERIFY(c->strict);
+    }
+
+    void sentences_data() {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("maximum") << u"50"_s << u"62"_s
+                                 << u"Risultato fuori limite: 62 supera il massimo 50."_s;
+        QTest::newRow("maximum with unit") << u"<= 0,50 mg/l"_s << u" 0,7 mg/l"_s
+                                           << u"Risultato fuori limite: 0,7 mg/l supera il massimo 0,50."_s;
+        QTest::newRow("minimum") << u"min. 10"_s << u"9"_s
+                                 << u"Risultato fuori limite: 9 è inferiore al minimo 10."_s;
+        QTest::newRow("range") << u"6,5 ÷ 9,5"_s << u"10,2"_s
+                               << u"Risultato fuori limite: 10,2 è fuori dall'intervallo 6,5 – 9,5."_s;
+        QTest::newRow("strict maximum reached")
+            << u"< 50"_s << u"50"_s << u"Risultato fuori limite: 50 non è inferiore a 50."_s;
+        QTest::newRow("strict minimum reached")
+            << u"> 10"_s << u"10"_s << u"Risultato fuori limite: 10 non è superiore a 10."_s;
+        QTest::newRow("conforming") << u"50"_s << u"40"_s << QString();
+        QTest::newRow("not judged") << u"50"_s << u"assente"_s << QString();
+    }
+
+    void sentences() {
+        QFETCH(QString, limit);
+        QFETCH(QString, result);
+        QFETCH(QString, sentence);
+        QCOMPARE(outOfLimitSentence(result, limit), sentence);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLimits)
+#include "tst_limits.moc"
