@@ -199,6 +199,8 @@ void TfrmAndamento::build() {
     cboParametro->setInsertPolicy(QComboBox::NoInsert);
     cboParametro->lineEdit()->setMaxLength(reportCapacity("Parametro", 1));
     cboParametro->setAccessibleName(QStringLiteral("Parametro"));
+    // A screen reader reaches the text box inside the list box on its own: same name.
+    cboParametro->lineEdit()->setAccessibleName(cboParametro->accessibleName());
     cboParametro->setFont(makeFont(QStringLiteral("Verdana"), 10, true));
     cboParametro->setMinimumContentsLength(24);
     btnMostra = button(panel, "btnMostra", QStringLiteral("Mostra"), 120);
