@@ -14,37 +14,6 @@
 
 namespace campionix {
 
-namespace {
-
-bool writeAll(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-bool syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = syncDescriptor(fd) || errno == EINVAL; // some file systems cannot sync a folder
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
-}
-
-} // namespace
-
 bool appendLineSynced(const QString& path, const QByteArray& header, const QByteArray& line, QString* error) {
     auto fail = [&](int err) {
         if (error) *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
@@ -78,7 +47,7 @@ bool appendLineSynced(const QString& path, const QByteArray& header, const QByte
         if (last != '\n') bytes = QByteArrayLiteral("\r\n");
     }
     bytes += line;
-    if (!writeAll(fd, bytes.constData(), bytes.size())) {
+    if (!writeDescriptor(fd, bytes.constData(), bytes.size())) {
         const int err = errno;
         while (::ftruncate(fd, oldSize) != 0 && errno == EINTR) {
         }

@@ -21,24 +21,6 @@ QString causeOf(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-bool writeAll(int fd, const char* data, qint64 size, int* err) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *err = errno;
-            return false;
-        }
-        if (n == 0) {
-            *err = EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // Buffered writes into the temporary file; the first failure sticks.
 class DescriptorSink final : public FileSink {
 public:
@@ -48,7 +30,7 @@ public:
         if (m_err) return false;
         if (size >= BufferSize) {
             if (!flush()) return false;
-            return writeAll(m_fd, data, size, &m_err);
+            return writeOrKeep(data, size);
         }
         if (m_buffer.size() + size > BufferSize && !flush()) return false;
         m_buffer.append(data, size);
@@ -57,7 +39,7 @@ public:
     bool flush() {
         if (m_err) return false;
         if (m_buffer.isEmpty()) return true;
-        const bool ok = writeAll(m_fd, m_buffer.constData(), m_buffer.size(), &m_err);
+        const bool ok = writeOrKeep(m_buffer.constData(), m_buffer.size());
         m_buffer.clear();
         return ok;
     }
@@ -66,6 +48,12 @@ public:
     int errorCode() const { return m_err; }
 
 private:
+    bool writeOrKeep(const char* data, qint64 size) {
+        if (writeDescriptor(m_fd, data, size)) return true;
+        m_err = errno;
+        return false;
+    }
+
     static constexpr qint64 BufferSize = 1 << 20;
     int m_fd;
     int m_err = 0;
@@ -86,6 +74,40 @@ QByteArray tempNameFor(const QString& folder, const QString& fileName) {
 
 QString durableTempPrefix() {
     return QStringLiteral(".~campionix-");
+}
+
+bool writeDescriptor(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (;;) {
+        if (::fsync(fd) == 0) break;
+        if (errno == EINTR) continue;
+        // Some file systems cannot sync a folder at all; that is no failure of ours.
+        ok = errno == EINVAL || errno == EROFS;
+        break;
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
 }
 
 bool syncDescriptor(int fd) {
@@ -177,22 +199,8 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
         return fail(err);
     }
     // The rename itself reaches the disk only with its folder.
-    const int dirFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return fail(errno);
-    bool synced = true;
-    int err = 0;
-    for (;;) {
-        if (::fsync(dirFd) == 0) break;
-        if (errno == EINTR) continue;
-        // Some file systems cannot sync a folder at all; that is no failure of ours.
-        if (errno != EINVAL && errno != EROFS) {
-            synced = false;
-            err = errno;
-        }
-        break;
-    }
-    ::close(dirFd);
-    return synced ? true : fail(err);
+    if (!syncFolder(folder)) return fail(errno);
+    return true;
 }
 
 SinkDevice::SinkDevice(FileSink& sink) : m_sink(sink) {
