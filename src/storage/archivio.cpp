@@ -63,7 +63,7 @@ void forgetLocks(int fd) {
 }
 
 // Holds a write lock on the whole file while alive; without lock support on the
-// file system it holds nothing and the append goes ahead unlocked.
+// file system it holds nothing and the write goes ahead unlocked.
 class FileLock {
   public:
     explicit FileLock(int fd) : m_fd(fd), m_locked(lockFile(fd)) {}
@@ -296,6 +296,9 @@ void TArchivioSchede::writeNext(const char* record) {
             reopen();
         }
     } else {
+        // An overwrite holds the same lock around its write and sync: a backup copy
+        // taken meanwhile (under the shared form) has the old card or the new one, never half.
+        FileLock lock(m_fd);
         if (m_position > count()) {
             errno = EINVAL;
             fail("write");

@@ -49,6 +49,7 @@ public:
     // scans that look at one field skip the rest of the file); returns how many
     // records and advances past them.
     qint64 readFieldBlock(QByteArray& buffer, int offset, int length, qint64 maxRecords);
+    // Appends and overwrites alike write under the file's lock (see AppendLock).
     void writeNext(const char* record);
     void writeNext(const Record& record);
     void close();

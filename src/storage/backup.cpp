@@ -302,12 +302,15 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
                 const auto closeFd = qScopeGuard([fd] { ::close(fd); });
                 struct stat st {};
                 const int record = recordSizeOf(name);
-                // Under the shared lock no append is half done: cards appended
-                // later lie beyond this size and stay out of the copy.
+                // An archive is read whole under the shared lock: no append or
+                // overwrite is half done meanwhile, so every card is in the copy as
+                // it was before a write or after it. Writers of other copies wait
+                // until this file is in the zip.
                 const bool locked = record && lockWhole(fd, F_RDLCK);
-                const int statRc = ::fstat(fd, &st);
-                if (locked) unlockWhole(fd);
-                if (statRc != 0) {
+                const auto unlock = qScopeGuard([fd, locked] {
+                    if (locked) unlockWhole(fd);
+                });
+                if (::fstat(fd, &st) != 0) {
                     error =
                         QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(": ") + causeOf(errno);
                     return false;

@@ -24,6 +24,7 @@ private slots:
     void scanInBlocks();
     void twoProcessesAppendingLoseNoCard();
     void appendLockSpansCountAndWrite();
+    void overwriteWaitsForAnotherCopysLock();
     void fieldBlocksReadOneFieldOfEachRecord();
 };
 
@@ -234,6 +235,61 @@ void TestArchive::appendLockSpansCountAndWrite() {
     c.writeNext(client(QStringLiteral("tre")));
     QVERIFY(lockFreeForOthers(path));
     QCOMPARE(c.count(), 2);
+}
+
+// Another process holds the archive's lock while it writes the second card slowly;
+// an overwrite of that card here waits for it and lands after it, whole.
+void TestArchive::overwriteWaitsForAnotherCopysLock() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kClientiFile);
+    {
+        TArchivioSchede a(path, TSchedaCliente::Size);
+        for (const char* n : {"Uno", "Due", "Tre"}) {
+            a.seekEnd();
+            a.writeNext(client(QLatin1StringView(n)));
+        }
+    }
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray theirs = client(QStringLiteral("Loro")).bytes();
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    QVERIFY(other >= 0);
+    if (other == 0) {
+        ::close(ready[0]);
+        const int fd = ::open(native.constData(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_SETLKW, &fl) != 0) ::_exit(1);
+        const char go = 'x';
+        if (::write(ready[1], &go, 1) != 1) ::_exit(1);
+        ::usleep(300000);
+        const off_t at = TSchedaCliente::Size;
+        if (::pwrite(fd, theirs.constData(), size_t(theirs.size()), at) != theirs.size()) ::_exit(1);
+        ::_exit(0); // the lock goes with the process
+    }
+    ::close(ready[1]);
+    char go = 0;
+    QCOMPARE(::read(ready[0], &go, 1), 1);
+    ::close(ready[0]);
+
+    TArchivioSchede a(path, TSchedaCliente::Size);
+    a.seek(1);
+    a.writeNext(client(QStringLiteral("Nostro")));
+    int status = 0;
+    QCOMPARE(::waitpid(other, &status, 0), other);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    QStringList names;
+    TSchedaCliente r;
+    a.seek(0);
+    while (!a.atEnd()) {
+        a.readNext(r);
+        names << r.text(QStringLiteral("Cliente"));
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("Uno"), QStringLiteral("Nostro"), QStringLiteral("Tre")}));
+    QVERIFY(lockFreeForOthers(path));
 }
 
 void TestArchive::fieldBlocksReadOneFieldOfEachRecord() {

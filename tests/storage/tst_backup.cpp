@@ -1,6 +1,6 @@
 // Backup copies of the program folder: what goes in, the read-back check,
 // crafted zips refused before anything is written, a writer of another
-// process, cancel and a failing disk.
+// process (appending or overwriting), cancel and a failing disk.
 #include "storage/archivio.h"
 #include "storage/backup.h"
 #include "storage/records.h"
@@ -10,14 +10,17 @@
 #include <QFile>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -430,6 +433,70 @@ class TestBackup : public QObject {
         ::waitpid(writer, nullptr, 0);
         QCOMPARE(copiesTaken, 25);
         QVERIFY(largest > 5); // the writer was really at work during the copies
+    }
+
+    // Another process overwrites one card again and again, each time with one
+    // whole pattern, written slowly as on a network share (second half first)
+    // under the archive's lock. Every copy holds that card as one whole pattern.
+    // The card lies some megabytes into the file: the copy reaches it well after
+    // it has started reading the archive.
+    void concurrentOverwriteLeavesWholeCards() {
+        QTemporaryDir program, copies;
+        const int size = TSchedaCliente::Size;
+        const QByteArray patterns[2] = {QByteArray(size, 'A'), QByteArray(size, 'B')};
+        const int lead = 1500;
+        const QByteArray before = cards(lead, size, 'a'), after = cards(2, size, 'z');
+        put(program.filePath(u"Clienti.pro"_s), before + patterns[0] + after);
+        const QByteArray path = QFile::encodeName(program.filePath(u"Clienti.pro"_s));
+
+        // The writes done so far, shared with the writer.
+        void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(shared != MAP_FAILED);
+        auto* writes = new (shared) std::atomic<int>(0);
+        const pid_t writer = fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            for (int i = 1; i < 20000; ++i) {
+                const int fd = ::open(path.constData(), O_RDWR);
+                struct flock fl {};
+                fl.l_type = F_WRLCK;
+                fl.l_whence = SEEK_SET;
+                ::fcntl(fd, F_SETLKW, &fl);
+                const QByteArray& c = patterns[i % 2];
+                const off_t at = off_t(lead) * size;
+                const int half = size / 2;
+                if (::pwrite(fd, c.constData() + half, size_t(size - half), at + half) < 0) _exit(2);
+                ::usleep(3000);
+                if (::pwrite(fd, c.constData(), size_t(half), at) < 0) _exit(2);
+                ::fdatasync(fd);
+                ::close(fd); // releases the lock
+                ++*writes;
+                ::usleep(500);
+            }
+            _exit(0);
+        }
+        const auto stop = qScopeGuard([writer, shared] {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+            ::munmap(shared, sizeof(std::atomic<int>));
+        });
+        const int writesBefore = writes->load();
+        for (int round = 0; round < 25; ++round) {
+            const QString zip = copies.filePath(u"c%1.zip"_s.arg(round));
+            const Backup::Result made = Backup::create(program.path(), zip);
+            QVERIFY2(made.ok(), qPrintable(made.error));
+            const QByteArray copied = unzip(zip).value(u"Clienti.pro"_s);
+            QCOMPARE(copied.size(), qsizetype(lead + 3) * size);
+            QVERIFY(copied.first(before.size()) == before);
+            QVERIFY(copied.last(after.size()) == after);
+            const QByteArray card = copied.mid(before.size(), size);
+            QVERIFY2(card == patterns[0] || card == patterns[1],
+                     qPrintable(u"copy %1 holds a half-written card"_s.arg(round)));
+            QTest::qWait(5);
+        }
+        // The writer was really at work during the copies.
+        QVERIFY2(writes->load() - writesBefore > 25, qPrintable(QString::number(writes->load() - writesBefore)));
     }
 
     // A copy of the program that opened the archive before a restore appends
