@@ -119,6 +119,13 @@ TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
     }
 }
 
+bool TArchivioSchede::stillNamed() const {
+    struct stat open {}, named {};
+    // When either cannot be looked at, the open file is taken as the archive.
+    if (::fstat(m_fd, &open) != 0 || ::stat(QFile::encodeName(m_path).constData(), &named) != 0) return true;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 void TArchivioSchede::reopen() {
     int fd;
     do
@@ -285,9 +292,7 @@ void TArchivioSchede::writeNext(const char* record) {
         for (;;) {
             {
                 FileLock lock(m_fd);
-                struct stat open {}, named {};
-                if (::fstat(m_fd, &open) != 0 || ::stat(QFile::encodeName(m_path).constData(), &named) != 0 ||
-                    (open.st_dev == named.st_dev && open.st_ino == named.st_ino)) {
+                if (stillNamed()) {
                     m_position = count();
                     write();
                     break;
@@ -299,6 +304,12 @@ void TArchivioSchede::writeNext(const char* record) {
         // An overwrite holds the same lock around its write and sync: a backup copy
         // taken meanwhile (under the shared form) has the old card or the new one, never half.
         FileLock lock(m_fd);
+        // A restore replaced the archive meanwhile: card N of the new file may be another
+        // card, so the change is refused rather than written into the replaced file.
+        if (!stillNamed()) {
+            errno = ESTALE;
+            fail("write");
+        }
         if (m_position > count()) {
             errno = EINVAL;
             fail("write");

@@ -76,6 +76,8 @@ private:
     [[noreturn]] void fail(const char* step) const;
     // Opens the file that now has the archive's name (after a restore replaced it).
     void reopen();
+    // The open file is still the one the archive's name points to.
+    bool stillNamed() const;
 
     QString m_path;
     int m_recordSize;

@@ -25,6 +25,7 @@ private slots:
     void twoProcessesAppendingLoseNoCard();
     void appendLockSpansCountAndWrite();
     void overwriteWaitsForAnotherCopysLock();
+    void writesAfterTheArchiveWasReplaced();
     void fieldBlocksReadOneFieldOfEachRecord();
 };
 
@@ -330,4 +331,37 @@ void TestArchive::fieldBlocksReadOneFieldOfEachRecord() {
 }
 
 QTEST_GUILESS_MAIN(TestArchive)
+
+// A restore on another workstation replaces the file under an open archive: an
+// append goes to the new file, a change of card N is refused (card N of the new
+// file may be another card) and both files keep their bytes.
+void TestArchive::writesAfterTheArchiveWasReplaced() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kClientiFile);
+    TArchivioSchede a(path, TSchedaCliente::Size);
+    a.seekEnd();
+    a.writeNext(client(QStringLiteral("Vecchio")));
+
+    const QString replacement = dir.filePath(QStringLiteral("nuovo.pro"));
+    {
+        TArchivioSchede b(replacement, TSchedaCliente::Size);
+        b.seekEnd();
+        b.writeNext(client(QStringLiteral("Ripristinato")));
+    }
+    const QByteArray restored = fileBytes(replacement);
+    QVERIFY(QFile::rename(replacement, path) || (QFile::remove(path) && QFile::rename(replacement, path)));
+
+    a.seek(0);
+    QVERIFY_THROWS_EXCEPTION(ArchiveError, a.writeNext(client(QStringLiteral("Modificato"))));
+    QCOMPARE(fileBytes(path), restored);
+
+    a.seekEnd();
+    a.writeNext(client(QStringLiteral("Aggiunto")));
+    a.close();
+    const QByteArray bytes = fileBytes(path);
+    QCOMPARE(bytes.size(), 2 * TSchedaCliente::Size);
+    QCOMPARE(bytes.left(restored.size()), restored);
+    QCOMPARE(bytes.mid(TSchedaCliente::Size, 9), QByteArray("\x08" "Aggiunto"));
+}
+
 #include "tst_archive.moc"
