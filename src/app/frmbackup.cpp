@@ -45,7 +45,7 @@ struct Command {
 const Command kCommands[] = {
     {&TfrmBackup::btnCrea, u"btnCrea", u"Crea copia…", u"cmd_salva",
      u"Crea una copia di sicurezza di tutti i dati in una cartella a scelta."},
-    {&TfrmBackup::btnRipristina, u"btnRipristina", u"Ripristina…", u"cmd_file",
+    {&TfrmBackup::btnRipristina, u"btnRipristina", u"Ripristina…", u"cmd_ripristina",
      u"Sostituisce i dati attuali con quelli di una copia di sicurezza, dopo averla controllata."},
     {&TfrmBackup::btnChiudi, u"btnChiudi", u"Chiudi", u"cmd_esci",
      u"Chiude la finestra e torna al menu principale."},

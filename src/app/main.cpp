@@ -1,5 +1,6 @@
 #include "app/windows.h"
 #include "ui/appcontext.h"
+#include "ui/services.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Campionix"));
     QApplication::setQuitOnLastWindowClosed(false);
+    campionix::installToolkitItalian();
     campionix::app().setProgramFolder(QCoreApplication::applicationDirPath());
     campionix::startUp();
     const int rc = QApplication::exec();

@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QUrl>
 
 #include <exception>
@@ -135,6 +138,20 @@ void TMisc::Open(const QString& target) {
 
 void TMisc::setOpenHook(std::function<void(const QString&)> hook) {
     openHook() = std::move(hook);
+}
+
+bool installToolkitItalian() {
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
 }
 
 QString generalErrorMessage(const QString& cause) {

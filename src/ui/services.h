@@ -52,6 +52,11 @@ class FileChooser {
 void showHelp(QWidget* parent, const QString& topicTitle);
 void setHelpHandler(std::function<void(QWidget*, const QString&)> handler);
 
+// Qt's own windows and buttons (file and print dialogs, standard buttons) in Italian like the
+// rest of the program, from the toolkit's translation installed with it; false when it is missing
+// (they then stay in English and nothing else changes).
+bool installToolkitItalian();
+
 // The application's general error message: "Si è verificato un errore: " and the cause.
 QString generalErrorMessage(const QString& cause);
 

@@ -21,6 +21,7 @@ class TestServices : public QObject {
     void guardedActionsShowTheFailure();
     void formats();
     void logoFile();
+    void toolkitSpeaksItalian();
 };
 
 void TestServices::shellOpenDropsEnclosingQuotes() {
@@ -77,6 +78,14 @@ void TestServices::logoFile() {
     // A folder that cannot hold the file: the write fails loudly and the old logo stays.
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeLogo(path + QStringLiteral("/Logo.bmp"), jpeg));
     QCOMPARE(readLogo(path).size(), QSize(40, 25));
+}
+
+// The file and print dialogs and the standard buttons Qt draws itself.
+void TestServices::toolkitSpeaksItalian() {
+    QVERIFY(installToolkitItalian());
+    QVERIFY(installToolkitItalian()); // once is enough
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Cerca in:"));
 }
 
 QTEST_MAIN(TestServices)
