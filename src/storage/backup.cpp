@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
@@ -584,9 +585,79 @@ Result restore(const QString& zipPath, const QString& folder, const Progress& pr
         });
         qint64 got = 0;
         error.clear();
-        const bool ok = replaceFileDurably(
+        // A file that already holds exactly the copy's bytes is left as it is (a restore after
+        // one damaged card rewrites that archive only). The entry is compared as it is read;
+        // at the first difference the bytes already compared come from the file, the rest
+        // from the copy. An archive is read through its locked descriptor: closing another
+        // descriptor of it would drop the lock.
+        int sameFd = lockFd;
+        if (sameFd < 0 && QFileInfo(target).isFile()) {
+            do
+                sameFd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+            while (sameFd < 0 && errno == EINTR);
+        }
+        const auto closeSame = qScopeGuard([sameFd, lockFd] {
+            if (sameFd >= 0 && sameFd != lockFd) ::close(sameFd);
+        });
+        struct stat present {};
+        bool identical = false;
+        qint64 pendingSize = 0; // entry bytes in `buffer` read but not yet written
+        if (sameFd >= 0 && ::fstat(sameFd, &present) == 0 && present.st_size == declared) {
+            QByteArray mine(kChunk, Qt::Uninitialized);
+            identical = true;
+            for (;;) {
+                const la_ssize_t n = archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
+                if (n == 0) break;
+                if (n < 0) {
+                    result.error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + archiveError(a.get());
+                    return result;
+                }
+                got += n;
+                if (got > declared) {
+                    result.error = QDir::toNativeSeparators(zipPath) +
+                                   QStringLiteral(": la copia è cambiata dopo la verifica");
+                    return result;
+                }
+                ssize_t r;
+                do
+                    r = ::pread(sameFd, mine.data(), static_cast<size_t>(n), static_cast<off_t>(got - n));
+                while (r < 0 && errno == EINTR);
+                if (r != n || std::memcmp(mine.constData(), buffer.constData(), static_cast<size_t>(n)) != 0) {
+                    identical = false;
+                    pendingSize = n;
+                    break;
+                }
+                if (progress && !progress(archive_filter_bytes(a.get(), -1), total)) {
+                    result.outcome = Outcome::Cancelled;
+                    return result;
+                }
+            }
+            if (identical && got != declared) {
+                result.error =
+                    QDir::toNativeSeparators(zipPath) + QStringLiteral(": la copia è cambiata dopo la verifica");
+                return result;
+            }
+        }
+        const bool ok = identical || replaceFileDurably(
             target,
             [&](FileSink& sink) {
+                // What was compared and found equal, then the entry bytes that differed.
+                const qint64 equalPrefix = got - pendingSize;
+                for (qint64 at = 0; at < equalPrefix;) {
+                    QByteArray chunk(static_cast<qsizetype>(std::min(kChunk, equalPrefix - at)), Qt::Uninitialized);
+                    ssize_t r;
+                    do
+                        r = ::pread(sameFd, chunk.data(), static_cast<size_t>(chunk.size()), static_cast<off_t>(at));
+                    while (r < 0 && errno == EINTR);
+                    if (r != chunk.size()) {
+                        error = QDir::toNativeSeparators(target) + QStringLiteral(": ") +
+                                causeOf(r < 0 ? errno : EIO);
+                        return false;
+                    }
+                    if (!sink.write(chunk.constData(), r)) return false;
+                    at += r;
+                }
+                if (pendingSize > 0 && !sink.write(buffer.constData(), pendingSize)) return false;
                 for (;;) {
                     const la_ssize_t n =
                         archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));

@@ -284,6 +284,43 @@ class TestBackup : public QObject {
                  QFileInfo(program.filePath(u"2023.rap"_s)).lastModified().toSecsSinceEpoch());
     }
 
+    // A restore over the data it was taken from, one card damaged since: the files that hold the
+    // copy's bytes are left in place, the damaged archive (its difference past the first megabyte,
+    // another card cut short) gets the copy's bytes again; every file ends as in the copy.
+    void restoreRewritesOnlyWhatDiffers() {
+        QTemporaryDir program, copies;
+        fillProgramFolder(program.path());
+        const QByteArray big = cards(800, TSchedaRapporto::Size, 'q'); // about 10 MB
+        put(program.filePath(u"2023.rap"_s), big);
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        QVERIFY(Backup::create(program.path(), zip).ok());
+        QMap<QString, QByteArray> expected;
+        for (const QString& n : kDataNames)
+            expected.insert(n, readAll(program.filePath(n)));
+
+        QByteArray damaged = big;
+        damaged[big.size() - 3] = '!';
+        put(program.filePath(u"2023.rap"_s), damaged);
+        put(program.filePath(u"Clienti.pro"_s), cards(3, TSchedaCliente::Size, 'a').left(100));
+        const auto inode = [&](const QString& n) {
+            struct stat st {};
+            ::stat(QFile::encodeName(program.filePath(n)).constData(), &st);
+            return st.st_ino;
+        };
+        const auto before = inode(u"Parametri_Chimici.pro"_s), beforeRap = inode(u"2023.rap"_s);
+
+        const Backup::Result back = Backup::restore(zip, program.path());
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        QCOMPARE(back.files, kDataNames.size());
+        QMap<QString, QByteArray> now;
+        for (const QString& n : kDataNames)
+            now.insert(n, readAll(program.filePath(n)));
+        QCOMPARE(now, expected);
+        QCOMPARE(inode(u"Parametri_Chimici.pro"_s), before);
+        QVERIFY(inode(u"2023.rap"_s) != beforeRap);
+        QCOMPARE(QDir(program.path()).entryList({u".~campionix-*"_s}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // A card cut short by a crash is no card: the copy ends at the last whole one, and restores.
     void trailingFragmentLeftOut() {
         QTemporaryDir program, copies;
