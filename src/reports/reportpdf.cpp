@@ -11,10 +11,14 @@
 #include "ui/formats.h"
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+
+#include <exception>
+#include <thread>
 
 namespace campionix {
 
@@ -176,6 +180,29 @@ void ReportRegister::append(const QDateTime& when, const Record& card, const QSt
 
 // ---- The documents ----
 
+namespace {
+
+// Runs `work` on a thread of its own while this one keeps taking its events, so a
+// progress window repaints and sees Annulla while a slow disk syncs; what `work`
+// throws is thrown here once it is over.
+void whileResponsive(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace
+
 ReportPdfMaker::ReportPdfMaker(QImage logo) : m_template(reportTemplate()), m_logo(std::move(logo)) {
     m_template->setPortrait();
     // An archival PDF holds no transparency: a logo with alpha is laid on the white of the page once.
@@ -212,11 +239,17 @@ QString ReportPdfMaker::write(const Record& card, const QString& fileName, Repor
     const QString folder = reg.folder();
     if (!QDir().mkpath(folder)) throw EngineError(u"la cartella %1 non può essere creata."_s.arg(folder));
     const QString path = folder + u'/' + fileName;
-    QString error;
-    if (!replaceFileDurably(path, pdf, &error))
-        throw EngineError(u"il file %1 non può essere scritto (%2)."_s.arg(path, error));
-    if (between) between();
-    reg.append(when, card, fileName, sha256Hex(pdf));
+    const auto store = [&] {
+        QString error;
+        if (!replaceFileDurably(path, pdf, &error))
+            throw EngineError(u"il file %1 non può essere scritto (%2)."_s.arg(path, error));
+        reg.append(when, card, fileName, sha256Hex(pdf));
+    };
+    // In a long run the window stays alive while the file and its register line reach the disk.
+    if (between)
+        whileResponsive(store);
+    else
+        store();
     return path;
 }
 

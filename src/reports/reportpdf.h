@@ -75,8 +75,10 @@ class ReportPdfMaker {
     // The whole document of `card` (its stored record).
     QByteArray document(const Record& card, const QDateTime& when);
     // Writes it as `fileName` in the register's folder and registers it; returns its path.
-    // `between` runs between the steps (composing, writing, registering): a long run keeps its
-    // window alive there. Throws EngineError when the file or its line cannot be written.
+    // `between`, given by a long run, runs after composing, and the file and its register line are
+    // then written on a thread of their own while this one keeps taking its events (the run's
+    // window repaints during a slow sync). Throws EngineError when the file or its line cannot be
+    // written.
     QString write(const Record& card, const QString& fileName, ReportRegister& reg, const QDateTime& when,
                   const std::function<void()>& between = {});
 
