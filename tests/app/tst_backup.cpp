@@ -7,6 +7,7 @@
 #include "storage/backup.h"
 #include "storage/inifile.h"
 #include "storage/records.h"
+#include "support/processtools.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
 #include "ui/widgets.h"
@@ -78,22 +79,6 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
 QStringList filesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
-
-// Fails the writes of this process beyond `bytes` per file (EFBIG), as a full disk would.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-  private:
-    rlimit m_old{};
-};
 
 } // namespace
 

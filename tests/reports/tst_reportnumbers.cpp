@@ -8,6 +8,7 @@
 #include "reports/frmrapporti.h"
 #include "storage/archivio.h"
 #include "storage/records.h"
+#include "support/processtools.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
 #include "ui/widgets.h"
@@ -87,22 +88,6 @@ void appendElsewhere(const QString& path, const QString& number) {
     a.seekEnd();
     a.writeNext(report(number).constData());
     a.close();
-}
-
-// Whether another process could lock the whole archive right now.
-bool lockFreeForOthers(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(native.constData(), O_RDWR);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace

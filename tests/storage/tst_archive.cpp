@@ -2,6 +2,7 @@
 #include "storage/archivio.h"
 #include "storage/records.h"
 #include "storage/scanner.h"
+#include "support/processtools.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using namespace campionix;
+using campionix::test::lockFreeForOthers;
 
 class TestArchive : public QObject {
     Q_OBJECT
@@ -188,21 +190,6 @@ void TestArchive::twoProcessesAppendingLoseNoCard() {
     QCOMPARE(names.size(), 2 * kEach);
 }
 
-// Whether another process could lock the whole file right now.
-static bool lockFreeForOthers(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(native.constData(), O_RDWR);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void TestArchive::appendLockSpansCountAndWrite() {
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include "storage/archivio.h"
 #include "storage/backup.h"
 #include "storage/records.h"
+#include "support/processtools.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 using namespace campionix;
+using campionix::test::FileSizeLimit;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -174,22 +176,6 @@ const QStringList kDataNames = {u"Clienti.pro"_s,
                                 u"Documenti_Allegati/Relazione è più.pdf"_s,
                                 u"Rapporti_PDF/2024/Rapporto 12-2024.pdf"_s,
                                 u"Rapporti_PDF/2024/Registro.csv"_s};
-
-// Fails the writes of this process beyond `bytes` per file (EFBIG), as a full disk would.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-  private:
-    rlimit m_old{};
-};
 
 } // namespace
 
