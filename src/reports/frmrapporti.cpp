@@ -121,10 +121,6 @@ QString TfrmRapporti::statusSentence(QWidget* control) const {
     return m_status->sentenceOf(control);
 }
 
-int TfrmRapporti::outOfLimitLines() const {
-    return m_limitFlags->outOfLimit();
-}
-
 QString TfrmRapporti::archivePath() const {
     return trimmed(lblFile->text());
 }

@@ -94,8 +94,6 @@ class TfrmRapporti : public QWidget {
     // The general data box of a record field ("Cliente" -> txtCliente).
     QLineEdit* field(const QString& name) const;
     QString statusSentence(QWidget* control) const;
-    // Result lines out of limit on screen.
-    int outOfLimitLines() const;
 
     // Toolbar.
     PictureButton* cmdNuovo;

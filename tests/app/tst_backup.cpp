@@ -7,6 +7,7 @@
 #include "storage/backup.h"
 #include "storage/inifile.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/processtools.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
@@ -37,15 +38,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 void put(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QVERIFY(writeFileBytes(path, bytes));
 }
 
 QByteArray noise(int size) {
@@ -71,7 +64,7 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        out.insert(QDir(folder).relativeFilePath(p), readAll(p));
+        out.insert(QDir(folder).relativeFilePath(p), fileBytes(p));
     }
     return out;
 }
@@ -171,7 +164,7 @@ class TestBackupWindow : public QObject {
             QFile::remove(copies->filePath(u"Campionix_copia_2024-03-05_17-40_2.zip"_s));
 
             // A card damaged, an attachment added after the copy.
-            QByteArray damaged = readAll(env->path(u"Clienti.pro"_s));
+            QByteArray damaged = fileBytes(env->path(u"Clienti.pro"_s));
             damaged.replace(TSchedaCliente::Size + 1, 10, "XXXXXXXXXX");
             put(env->path(u"Clienti.pro"_s), damaged);
             put(env->path(u"Documenti_Allegati/nuovo.txt"_s), "after the copy");
@@ -212,7 +205,7 @@ class TestBackupWindow : public QObject {
             QCOMPARE(before.entries.size(), 7);
             QTemporaryDir back;
             QVERIFY(Backup::restore(safety, back.path()).ok());
-            QCOMPARE(readAll(back.filePath(u"Clienti.pro"_s)), beforeRestore.value(u"Clienti.pro"_s));
+            QCOMPARE(fileBytes(back.filePath(u"Clienti.pro"_s)), beforeRestore.value(u"Clienti.pro"_s));
         });
     }
 
@@ -319,8 +312,8 @@ class TestBackupWindow : public QObject {
                          safety),
                      qPrintable(text));
             // The first two were replaced, the third and the rest are as they were.
-            QCOMPARE(readAll(env->path(u"Clienti.pro"_s)), clientCards(7));
-            QCOMPARE(readAll(env->path(u"2024.rap"_s)), original.value(u"2024.rap"_s));
+            QCOMPARE(fileBytes(env->path(u"Clienti.pro"_s)), clientCards(7));
+            QCOMPARE(fileBytes(env->path(u"2024.rap"_s)), original.value(u"2024.rap"_s));
 
             // The automatic copy restores the state before.
             env->onChooseFile = [&](const QString&, const QString&) { return safety; };

@@ -4,6 +4,7 @@
 #include "reports/reportlists.h"
 #include "storage/records.h"
 #include "support/accessibility.h"
+#include "support/files.h"
 #include "support/testenv.h"
 #include "ui/widgets.h"
 
@@ -48,12 +49,6 @@ QByteArray report(const QString& cliente, const QString& numero, const QList<Lin
         r.setText(u"Limite"_s + k, l.limite);
     }
     return r.bytes();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qWarning("cannot write %s", qPrintable(path));
 }
 
 // The report line of the lists, then what the out-of-limit list adds.
@@ -196,9 +191,9 @@ void TestOutOfLimit::typingFlagsTheResult() {
 
 void TestOutOfLimit::loadImportAndNewJudgeAgain() {
     Card c;
-    writeFile(c.archive(),
-              report(u"Rossi"_s, u"1"_s,
-                     {{5, u"Nitriti"_s, u"0,8"_s, u"0,5"_s}, {7, u"Cloro"_s, u"3"_s, u">= 5"_s}}));
+    writeFileBytes(c.archive(),
+                   report(u"Rossi"_s, u"1"_s,
+                          {{5, u"Nitriti"_s, u"0,8"_s, u"0,5"_s}, {7, u"Cloro"_s, u"3"_s, u">= 5"_s}}));
     QTest::mouseClick(c.w.cmdPrimo, Qt::LeftButton);
     QCOMPARE(c.w.lblPosizione->text(), u"1"_s);
     QCOMPARE(c.count(), u"Risultati fuori limite: 2"_s);
@@ -211,7 +206,7 @@ void TestOutOfLimit::loadImportAndNewJudgeAgain() {
     m.setText(u"Campione", u"Acqua"_s);
     m.setText(u"Parametro05", u"Nitriti"_s);
     m.setText(u"Limite05", u"max 1"_s);
-    writeFile(c.env.path(kModelliFile), m.bytes());
+    writeFileBytes(c.env.path(kModelliFile), m.bytes());
     c.env.onModal = [](QDialog* d) {
         auto* w = static_cast<ListWindow*>(d);
         w->selectRow(0);
@@ -271,19 +266,19 @@ void TestOutOfLimit::storedAsTyped() {
 
 void TestOutOfLimit::list() {
     Card c;
-    writeFile(c.archive(), report(u"Rossi"_s, u"1"_s,
-                                  {{1, u"pH"_s, u"7,2"_s, u"6,5 - 9,5"_s},
-                                   {2, u"Nitrati"_s, u"62"_s, u"50 mg/l"_s},
-                                   {3, u"Ferro"_s, u"300"_s, u"200 µg/l"_s}}) +
-                               report(u"Bianchi"_s, u"2"_s, {{1, u"pH"_s, u"7"_s, u"6,5 - 9,5"_s}}) +
-                               report(u"Verdi"_s, u"3"_s,
-                                      {{1, u"Arsenico"_s, u"< 0,5"_s, u"0,2"_s},
-                                       {2, u"Coliformi"_s, u"assente"_s, u"0"_s},
-                                       {3, u"Ferro"_s, u"1.200"_s, u"200"_s}}) +
-                               report(u"Neri"_s, u"4"_s, {{30, u"Cloro"_s, u"5"_s, u">= 10"_s}}) +
-                               report(u"Gialli"_s, u"5"_s, {{9, QString(), u"10"_s, u"max 5"_s}}) +
-                               report(u"Bruni"_s, u"6"_s, {{1, u"Torbidità"_s, u"1,5 NTU"_s, u"max 1 NTU"_s}},
-                                      kLongSample));
+    writeFileBytes(c.archive(), report(u"Rossi"_s, u"1"_s,
+                                       {{1, u"pH"_s, u"7,2"_s, u"6,5 - 9,5"_s},
+                                        {2, u"Nitrati"_s, u"62"_s, u"50 mg/l"_s},
+                                        {3, u"Ferro"_s, u"300"_s, u"200 µg/l"_s}}) +
+                                    report(u"Bianchi"_s, u"2"_s, {{1, u"pH"_s, u"7"_s, u"6,5 - 9,5"_s}}) +
+                                    report(u"Verdi"_s, u"3"_s,
+                                           {{1, u"Arsenico"_s, u"< 0,5"_s, u"0,2"_s},
+                                            {2, u"Coliformi"_s, u"assente"_s, u"0"_s},
+                                            {3, u"Ferro"_s, u"1.200"_s, u"200"_s}}) +
+                                    report(u"Neri"_s, u"4"_s, {{30, u"Cloro"_s, u"5"_s, u">= 10"_s}}) +
+                                    report(u"Gialli"_s, u"5"_s, {{9, QString(), u"10"_s, u"max 5"_s}}) +
+                                    report(u"Bruni"_s, u"6"_s,
+                                           {{1, u"Torbidità"_s, u"1,5 NTU"_s, u"max 1 NTU"_s}}, kLongSample));
     QStringList lines;
     QString caption;
     QString title;

@@ -8,6 +8,7 @@
 #include "reports/frmrapporti.h"
 #include "storage/archivio.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/processtools.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
@@ -63,11 +64,6 @@ QByteArray report(const QString& number) {
     r.setText(u"Analisi", QStringLiteral("Chimica"));
     r.setText(u"Campione", QStringLiteral("Acqua"));
     return r.bytes();
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The numbers stored in an archive, in file order.

@@ -6,6 +6,7 @@
 #include "reports/reportpdf.h"
 #include "storage/archivio.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/pdftools.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
@@ -47,11 +48,6 @@ const QString kNumberMissing =
     u"Attenzione: per salvare il rapporto di prova è necessario indicare il numero "
     u"progressivo del documento."_s;
 const QString kHeader = u"Data e ora;Numero;Committente;Analisi;Campione;File;SHA-256 file;SHA-256 scheda"_s;
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString run(const QString& program, const QStringList& args) {
     QProcess p;
@@ -117,7 +113,7 @@ struct MailStub {
     }
     ~MailStub() { qputenv("PATH", oldPath); }
     QStringList args() const {
-        QStringList a = QString::fromUtf8(bytesOf(bin.filePath(u"args"_s))).split(QChar(0));
+        QStringList a = QString::fromUtf8(fileBytes(bin.filePath(u"args"_s))).split(QChar(0));
         if (!a.isEmpty() && a.last().isEmpty()) a.removeLast();
         return a;
     }
@@ -163,7 +159,7 @@ struct Card {
         }
     }
     QStringList registerLines() const {
-        QByteArray b = bytesOf(registerPath());
+        QByteArray b = fileBytes(registerPath());
         if (!b.startsWith("\xEF\xBB\xBF")) return {};
         return QString::fromUtf8(b.mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
     }
@@ -217,7 +213,7 @@ void TestReportPdf::archivalPdfOfTheStoredCard() {
         QVERIFY2(flags.match(font).captured(1) == u"yes"_s, qPrintable(font));
 
     // The XMP packet claims PDF/A-1b and says what the document information says.
-    const QByteArray bytes = bytesOf(pdf);
+    const QByteArray bytes = fileBytes(pdf);
     const qsizetype from = bytes.indexOf("<?xpacket begin");
     const qsizetype to = bytes.indexOf("<?xpacket end");
     QVERIFY(from >= 0 && to > from);
@@ -303,8 +299,8 @@ void TestReportPdf::existingPdfAsksAndRegisterOnlyGrows() {
     c.env.answers = {false};
     c.w.cmdPDF->click();
     const QString pdf = c.folder() + u"/RdP_42-2026.pdf"_s;
-    const QByteArray first = bytesOf(pdf);
-    const QByteArray firstRegister = bytesOf(c.registerPath());
+    const QByteArray first = fileBytes(pdf);
+    const QByteArray firstRegister = fileBytes(c.registerPath());
     QVERIFY(firstRegister.startsWith("\xEF\xBB\xBF" + kHeader.toUtf8() + "\r\n"));
 
     // No keeps the file and the register byte for byte.
@@ -312,8 +308,8 @@ void TestReportPdf::existingPdfAsksAndRegisterOnlyGrows() {
     c.env.answers = {false};
     c.w.cmdPDF->click();
     QCOMPARE(c.env.takeMessages(), QList<ShownMessage>({{MsgKind::Confirmation, kReplace}}));
-    QCOMPARE(bytesOf(pdf), first);
-    QCOMPARE(bytesOf(c.registerPath()), firstRegister);
+    QCOMPARE(fileBytes(pdf), first);
+    QCOMPARE(fileBytes(c.registerPath()), firstRegister);
 
     // Yes replaces it and adds a line; the first line stays as it was.
     app().setClock([] { return QDateTime(QDate(2026, 2, 4), QTime(9, 0, 0)); });
@@ -321,7 +317,7 @@ void TestReportPdf::existingPdfAsksAndRegisterOnlyGrows() {
     c.w.cmdPDF->click();
     QCOMPARE(c.env.takeMessages(),
              QList<ShownMessage>({{MsgKind::Confirmation, kReplace}, {MsgKind::Confirmation, kCreated}}));
-    const QByteArray grown = bytesOf(c.registerPath());
+    const QByteArray grown = fileBytes(c.registerPath());
     QVERIFY(grown.startsWith(firstRegister));
     const QStringList lines = c.registerLines();
     QCOMPARE(lines.size(), 3);
@@ -331,7 +327,7 @@ void TestReportPdf::existingPdfAsksAndRegisterOnlyGrows() {
                                            u"ANALISI CHIMICA"_s, u"Acqua di pozzo"_s, u"RdP_42-2026.pdf"_s}));
     // The file's hash is sha256sum's; the card's is that of its stored record bytes.
     QCOMPARE(cells[6], run(u"sha256sum"_s, {pdf}).left(64));
-    const QByteArray record = bytesOf(c.archive()).left(TSchedaRapporto::Size);
+    const QByteArray record = fileBytes(c.archive()).left(TSchedaRapporto::Size);
     QCOMPARE(cells[7].toLatin1(), QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
 
     // A register whose last line was cut short gets a line of its own after it.
@@ -493,12 +489,12 @@ void TestReportPdf::yearRun() {
     QCOMPARE(label, u"Rapporto 30 di 30"_s);
     QCOMPARE(QDir(c.folder()).entryList({u"RdP_*.pdf"_s}).size(), 30);
     QCOMPARE(c.registerLines().size(), 31);
-    const QByteArray before = bytesOf(c.registerPath());
+    const QByteArray before = fileBytes(c.registerPath());
 
     // Nothing changed: nothing is written.
     c.w.cmdPDFAnno->click();
     QCOMPARE(c.env.takeMessages(), QList<ShownMessage>{info(u"Creati 0 PDF, invariati 30, non creati 0."_s)});
-    QCOMPARE(bytesOf(c.registerPath()), before);
+    QCOMPARE(fileBytes(c.registerPath()), before);
 
     // A card changed by another copy and a PDF touched by hand are made again, without a question.
     cards[4].setText(u"Osservazioni", u"Rivisto."_s);

@@ -3,6 +3,7 @@
 #include "reports/frmandamento.h"
 #include "reports/frmrapporti.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/pdftools.h"
 #include "support/testenv.h"
 #include "ui/widgets.h"
@@ -47,12 +48,6 @@ QByteArray report(const QString& cliente, const QString& numero, const QString& 
     return r.bytes();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qWarning("cannot write %s", qPrintable(path));
-}
-
 // A record whose client field claims 255 characters over bytes that were never its text.
 QByteArray damaged() {
     QByteArray r = report(u"Rossi Srl"_s, u"99"_s, u"01/01/2023"_s, QString(),
@@ -67,27 +62,28 @@ struct Card {
     TestEnv env;
     TfrmRapporti w;
     Card() {
-        writeFile(env.path(u"2022.rap"_s), report(u"Rossi Srl"_s, u"4"_s, u"20/06/2022"_s, u"15/06/2022"_s,
-                                                  {{2, u"Nitrati"_s, u"mg/l"_s, u"40"_s, u"50"_s},
-                                                   {3, u"pH"_s, QString(), u"7"_s, u"6,5 - 9,5"_s}}) +
-                                               report(u" ROSSI SRL "_s, u"1"_s, u"01/02/2022"_s, QString(),
-                                                      {{3, u"NITRATI"_s, u"mg/l"_s, u"62"_s, u"<= 50"_s}}) +
-                                               report(u"Rossi Srl & C."_s, u"2"_s, u"03/02/2022"_s, QString(),
-                                                      {{1, u"Nitrati"_s, u"mg/l"_s, u"70"_s, u"50"_s}}));
-        writeFile(env.path(u"2023.rap"_s),
-                  damaged() +
-                      report(u"rossi srl"_s, u"7"_s, u"10/03/2023"_s, u"31/02/2023"_s,
-                             {{1, u" nitrati "_s, u"mg/l"_s, u"< 5"_s, u"50"_s}}) +
-                      QByteArray(500, 'x'));
-        writeFile(env.path(u"2024.rap"_s),
-                  report(u"Rossi Srl"_s, u"3/2024"_s, u"06/05/2024"_s, u"05/05/2024"_s,
-                         {{1, u"Ferro"_s, u"µg/l"_s, u"120"_s, u"200"_s},
-                          {2, u"Nitrati"_s, u"mg/l"_s, u"45"_s, u"50"_s}}));
+        writeFileBytes(env.path(u"2022.rap"_s),
+                       report(u"Rossi Srl"_s, u"4"_s, u"20/06/2022"_s, u"15/06/2022"_s,
+                              {{2, u"Nitrati"_s, u"mg/l"_s, u"40"_s, u"50"_s},
+                               {3, u"pH"_s, QString(), u"7"_s, u"6,5 - 9,5"_s}}) +
+                           report(u" ROSSI SRL "_s, u"1"_s, u"01/02/2022"_s, QString(),
+                                  {{3, u"NITRATI"_s, u"mg/l"_s, u"62"_s, u"<= 50"_s}}) +
+                           report(u"Rossi Srl & C."_s, u"2"_s, u"03/02/2022"_s, QString(),
+                                  {{1, u"Nitrati"_s, u"mg/l"_s, u"70"_s, u"50"_s}}));
+        writeFileBytes(env.path(u"2023.rap"_s),
+                       damaged() +
+                           report(u"rossi srl"_s, u"7"_s, u"10/03/2023"_s, u"31/02/2023"_s,
+                                  {{1, u" nitrati "_s, u"mg/l"_s, u"< 5"_s, u"50"_s}}) +
+                           QByteArray(500, 'x'));
+        writeFileBytes(env.path(u"2024.rap"_s),
+                       report(u"Rossi Srl"_s, u"3/2024"_s, u"06/05/2024"_s, u"05/05/2024"_s,
+                              {{1, u"Ferro"_s, u"µg/l"_s, u"120"_s, u"200"_s},
+                               {2, u"Nitrati"_s, u"mg/l"_s, u"45"_s, u"50"_s}}));
         // Not yearly archives.
-        writeFile(env.path(u"20255.rap"_s), report(u"Rossi Srl"_s, u"8"_s, u"01/01/2025"_s, QString(),
-                                                   {{1, u"Nitrati"_s, u"mg/l"_s, u"1"_s, u"50"_s}}));
-        writeFile(env.path(u"2021.rap.bak"_s), report(u"Rossi Srl"_s, u"9"_s, u"01/01/2021"_s, QString(),
-                                                      {{1, u"Nitrati"_s, u"mg/l"_s, u"1"_s, u"50"_s}}));
+        writeFileBytes(env.path(u"20255.rap"_s), report(u"Rossi Srl"_s, u"8"_s, u"01/01/2025"_s, QString(),
+                                                        {{1, u"Nitrati"_s, u"mg/l"_s, u"1"_s, u"50"_s}}));
+        writeFileBytes(env.path(u"2021.rap.bak"_s), report(u"Rossi Srl"_s, u"9"_s, u"01/01/2021"_s, QString(),
+                                                           {{1, u"Nitrati"_s, u"mg/l"_s, u"1"_s, u"50"_s}}));
         w.show(); // a card shown is a new card
         w.lblFile->setText(env.path(u"2024.rap"_s));
         w.setWindowTitle(u" Campionix - Rapporti di prova anno 2024"_s);
@@ -158,8 +154,8 @@ void TestTrend::pointsInDateOrder() {
 
 void TestTrend::unitsDisagree() {
     Card c;
-    writeFile(c.env.path(u"2025.rap"_s), report(u"Rossi Srl"_s, u"1"_s, u"02/01/2025"_s, QString(),
-                                                {{1, u"Nitrati"_s, u"µg/l"_s, u"41000"_s, u"50000"_s}}));
+    writeFileBytes(c.env.path(u"2025.rap"_s), report(u"Rossi Srl"_s, u"1"_s, u"02/01/2025"_s, QString(),
+                                                     {{1, u"Nitrati"_s, u"µg/l"_s, u"41000"_s, u"50000"_s}}));
     int plotted = -1;
     QString warning;
     int rowCount = 0;

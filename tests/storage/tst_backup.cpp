@@ -4,6 +4,7 @@
 #include "storage/archivio.h"
 #include "storage/backup.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/processtools.h"
 
 #include <QDir>
@@ -28,16 +29,15 @@
 #include <unistd.h>
 
 using namespace campionix;
+using campionix::test::fileBytes;
 using campionix::test::FileSizeLimit;
+using campionix::test::writeFileBytes;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 void put(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
+    QVERIFY(writeFileBytes(path, bytes));
 }
 
 QByteArray cards(int count, int size, char seed) {
@@ -128,11 +128,6 @@ void writeZip(const QString& path, const QList<Item>& items, bool store = false)
     }
     QVERIFY(archive_write_close(a) == ARCHIVE_OK);
     archive_write_free(a);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Little-endian 32-bit field of a zip header.
@@ -249,7 +244,7 @@ class TestBackup : public QObject {
         sorted.sort();
         QCOMPARE(inZip.keys(), sorted);
         for (const QString& n : kDataNames)
-            QCOMPARE(inZip.value(n), readAll(program.filePath(n)));
+            QCOMPARE(inZip.value(n), fileBytes(program.filePath(n)));
 
         const Backup::Check check = Backup::verify(zip, restored.path());
         QVERIFY(check.ok());
@@ -264,7 +259,7 @@ class TestBackup : public QObject {
         QCOMPARE(back.files, kDataNames.size());
         QMap<QString, QByteArray> expected;
         for (const QString& n : kDataNames)
-            expected.insert(n, readAll(program.filePath(n)));
+            expected.insert(n, fileBytes(program.filePath(n)));
         QCOMPARE(snapshot(restored.path()), expected);
         QCOMPARE(QFileInfo(restored.filePath(u"2023.rap"_s)).lastModified().toSecsSinceEpoch(),
                  QFileInfo(program.filePath(u"2023.rap"_s)).lastModified().toSecsSinceEpoch());
@@ -282,7 +277,7 @@ class TestBackup : public QObject {
         QVERIFY(Backup::create(program.path(), zip).ok());
         QMap<QString, QByteArray> expected;
         for (const QString& n : kDataNames)
-            expected.insert(n, readAll(program.filePath(n)));
+            expected.insert(n, fileBytes(program.filePath(n)));
 
         QByteArray damaged = big;
         damaged[big.size() - 3] = '!';
@@ -300,7 +295,7 @@ class TestBackup : public QObject {
         QCOMPARE(back.files, kDataNames.size());
         QMap<QString, QByteArray> now;
         for (const QString& n : kDataNames)
-            now.insert(n, readAll(program.filePath(n)));
+            now.insert(n, fileBytes(program.filePath(n)));
         QCOMPARE(now, expected);
         QCOMPARE(inode(u"Parametri_Chimici.pro"_s), before);
         QVERIFY(inode(u"2023.rap"_s) != beforeRap);
@@ -368,7 +363,7 @@ class TestBackup : public QObject {
         fillProgramFolder(program.path());
         const QString zip = copies.filePath(u"copia.zip"_s);
         writeZip(zip, items, patch == u"size"_s || patch.contains(u':'));
-        QByteArray bytes = readAll(zip);
+        QByteArray bytes = fileBytes(zip);
         if (patch.contains(u':')) {
             const QByteArray from = patch.section(u':', 0, 0).toLatin1(),
                              to = patch.section(u':', 1).toLatin1();
@@ -539,7 +534,7 @@ class TestBackup : public QObject {
         open.writeNext(card.constData());
         QCOMPARE(open.position(), 3);
         open.close();
-        QCOMPARE(readAll(path), cards(2, TSchedaCliente::Size, 'a') + card);
+        QCOMPARE(fileBytes(path), cards(2, TSchedaCliente::Size, 'a') + card);
     }
 
     void cancelLeavesNoFile() {

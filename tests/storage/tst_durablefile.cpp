@@ -4,6 +4,7 @@
 #include "storage/archivio.h"
 #include "storage/durablefile.h"
 #include "storage/records.h"
+#include "support/files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,18 +20,13 @@
 #include <unistd.h>
 
 using namespace campionix;
+using campionix::test::fileBytes;
+using campionix::test::writeFileBytes;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
+    QVERIFY(writeFileBytes(path, bytes));
 }
 
 QStringList entries(const QString& folder) {
