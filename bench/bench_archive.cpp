@@ -44,7 +44,8 @@ void scanInBlocks(benchmark::State& state) {
         qint64 names = 0;
         while (const qint64 n = a.readBlock(block, 256))
             for (qint64 i = 0; i < n; ++i)
-                names += readShortText(block.constData() + i * TSchedaModello::Size + analisi.offset, analisi.capacity)
+                names += readShortText(block.constData() + i * TSchedaModello::Size + analisi.offset,
+                                       analisi.capacity)
                              .size();
         benchmark::DoNotOptimize(names);
     }
@@ -72,7 +73,8 @@ void storeWholeModel(benchmark::State& state) {
     TSchedaModello m;
     const QString text = QStringLiteral("  Determinazione dei nitrati è € ");
     for (auto _ : state) {
-        for (const FieldDef& f : kModelloFields) m.setText(f, text);
+        for (const FieldDef& f : kModelloFields)
+            m.setText(f, text);
         benchmark::DoNotOptimize(m.data());
     }
 }

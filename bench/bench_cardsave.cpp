@@ -33,8 +33,9 @@ void report(const char* what, std::vector<double> ms) {
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
-    QTemporaryDir dir(argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("cardsave-XXXXXX"))
-                               : QDir::tempPath() + QStringLiteral("/cardsave-XXXXXX"));
+    QTemporaryDir dir(argc > 1
+                          ? QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("cardsave-XXXXXX"))
+                          : QDir::tempPath() + QStringLiteral("/cardsave-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("2025.rap"));
     {
         // The archive written whole (no sparse file), 64 MB at a time, and synced once.

@@ -176,7 +176,10 @@ BENCHMARK(fillGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportWriter<false>)->Name("exportBeforeQSaveFile")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(exportWriter<true>)->Name("exportDurableReplacement")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(exportWriter<true>)
+    ->Name("exportDurableReplacement")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 BENCHMARK(scrollGrid)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

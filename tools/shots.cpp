@@ -15,9 +15,9 @@
 #include "storage/backup.h"
 #include "storage/inifile.h"
 #include "storage/records.h"
+#include "ui/appcontext.h"
 #include "ui/messages.h"
 #include "ui/services.h"
-#include "ui/appcontext.h"
 #include "ui/widgets.h"
 
 #include <QApplication>
@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
     // The backup window, the restore table of a copy and the progress window.
     auto cards = [](int count, int size) {
         QByteArray b;
-        for (int i = 0; i < count; ++i) b += QByteArray(size - 40, ' ') + QByteArray(40, char('a' + i % 26));
+        for (int i = 0; i < count; ++i)
+            b += QByteArray(size - 40, ' ') + QByteArray(40, char('a' + i % 26));
         return b;
     };
     auto write = [](const QString& path, const QByteArray& bytes) {
@@ -239,7 +240,8 @@ int main(int argc, char** argv) {
     write(app().path(u"2026.rap"_s), cards(25, TSchedaRapporto::Size));
     write(app().path(u"Documenti_Allegati/carta identità Bianchi.pdf"_s), QByteArray(84000, 'p'));
     write(app().path(u"Documenti_Allegati/preventivo 2026-118.pdf"_s), QByteArray(41000, 'q'));
-    iniWrite(app().path(u"Campionix.ini"_s), u"Laboratorio"_s, u"Nome"_s, u"LABORATORIO ANALISI EMILIA S.R.L."_s);
+    iniWrite(app().path(u"Campionix.ini"_s), u"Laboratorio"_s, u"Nome"_s,
+             u"LABORATORIO ANALISI EMILIA S.R.L."_s);
     QTemporaryDir copies;
     const QString zip = QDir(copies.path()).filePath(u"Campionix_copia_2026-03-09_18-05.zip"_s);
     Backup::create(folder.path(), zip);
@@ -247,7 +249,8 @@ int main(int argc, char** argv) {
     iniWrite(app().path(u"Campionix.ini"_s), u"Copia di sicurezza"_s, u"Cartella"_s,
              u"/media/laboratorio/CHIAVETTA/Copie Campionix"_s);
     // Opened from the main menu, where no card is open.
-    for (QWidget* w : std::initializer_list<QWidget*>{&login, &change, &clients, &models, &chooser, &reports}) w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{&login, &change, &clients, &models, &chooser, &reports})
+        w->hide();
     mainWindow(&menu, u"menu"_s);
     TfrmBackup backup(&menu);
     backup.show();
@@ -257,7 +260,8 @@ int main(int argc, char** argv) {
     backup.show();
     backup.btnRipristinaClick();
     save(&backup, u"backup_ripristino"_s);
-    std::unique_ptr<QProgressDialog> progress(backup.progressWindow(u"Copia automatica dei dati attuali in corso..."_s, true));
+    std::unique_ptr<QProgressDialog> progress(
+        backup.progressWindow(u"Copia automatica dei dati attuali in corso..."_s, true));
     backup.show();
     progress->setValue(420);
     progress->show();

@@ -70,7 +70,9 @@ void write(const QString& path, const QString& value) {
     iniWrite(path, QStringLiteral("Accesso"), QStringLiteral("Valore"), value);
 }
 
-QString normalized(const QString& typed) { return upperAscii(trimmed(typed)); }
+QString normalized(const QString& typed) {
+    return upperAscii(trimmed(typed));
+}
 
 bool matches(const QString& typed, const QString& unscrambled) {
     return normalized(typed) == trimmed(unscrambled);

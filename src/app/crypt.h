@@ -16,7 +16,7 @@ inline constexpr quint16 kMultiplier = 0x9E37;
 inline constexpr quint16 kAddend = 0x3491;
 
 class CryptError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -8,9 +8,9 @@
 #include "app/helptexts.h"
 #include "app/helpwindows.h"
 #include "app/windows.h"
-#include "reports/frmmenurapporti.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
+#include "reports/frmmenurapporti.h"
 #include "ui/appcontext.h"
 #include "ui/commandkeys.h"
 #include "ui/services.h"
@@ -35,7 +35,9 @@ PictureButton* picture(QWidget* parent, const QString& name, const QString& art,
 
 } // namespace
 
-QString TfrmAvvio::webSite() { return QStringLiteral("https://www.campionix.it"); }
+QString TfrmAvvio::webSite() {
+    return QStringLiteral("https://www.campionix.it");
+}
 
 TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmAvvio"));
@@ -106,8 +108,10 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
         const QString name = QLatin1StringView(c.name);
         auto* col = new QVBoxLayout;
         col->setSpacing(10);
-        *c.tile = picture(panel, QStringLiteral("img") + name, QStringLiteral("tile_") + area, QSize(220, 160));
-        *c.button = picture(panel, QStringLiteral("btn") + name, QStringLiteral("btn_") + area, QSize(220, 44));
+        *c.tile =
+            picture(panel, QStringLiteral("img") + name, QStringLiteral("tile_") + area, QSize(220, 160));
+        *c.button =
+            picture(panel, QStringLiteral("btn") + name, QStringLiteral("btn_") + area, QSize(220, 44));
         *c.info = picture(panel, QStringLiteral("inf") + name, QStringLiteral("inf_") + area, QSize(220, 70));
         for (PictureButton* p : {*c.tile, *c.button, *c.info})
             CommandKeys::setUp(p, QString::fromUtf16(c.title), {});
@@ -120,7 +124,8 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
     layout->addLayout(areas);
     layout->addStretch();
 
-    imgCopyright = picture(panel, QStringLiteral("imgCopyright"), QStringLiteral("icon_copyright"), QSize(40, 40));
+    imgCopyright =
+        picture(panel, QStringLiteral("imgCopyright"), QStringLiteral("icon_copyright"), QSize(40, 40));
     imgSito = picture(panel, QStringLiteral("imgSito"), QStringLiteral("banner_sito"), QSize(468, 60));
     imgEsci = picture(panel, QStringLiteral("imgEsci"), QStringLiteral("icon_esci"), QSize(40, 40));
     const std::pair<PictureButton*, QString> names[] = {

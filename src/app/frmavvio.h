@@ -10,7 +10,7 @@ class PictureButton;
 // The main menu: the three working areas, information, help, credits, web site and exit.
 class TfrmAvvio : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmAvvio(QWidget* parent = nullptr);
 
     PictureButton* imgInfo;
@@ -34,7 +34,7 @@ public:
 
     static QString webSite();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
 };
 

@@ -25,7 +25,9 @@ namespace {
 
 const QColor kBackground(0xEE, 0xF2, 0xF6);
 
-QString storePath() { return app().path(PasswordStore::kFileName); }
+QString storePath() {
+    return app().path(PasswordStore::kFileName);
+}
 
 QLineEdit* passwordBox(QWidget* parent, const QString& name) {
     auto* box = new QLineEdit(parent);
@@ -55,7 +57,8 @@ QLabel* hiddenLabel(QWidget* parent, const QString& name) {
 }
 
 // Re-checks `update` whenever the text of a box changes.
-void watchBoxes(QWidget* owner, std::initializer_list<QLineEdit*> boxes, const std::function<void()>& update) {
+void watchBoxes(QWidget* owner, std::initializer_list<QLineEdit*> boxes,
+                const std::function<void()>& update) {
     for (QLineEdit* b : boxes) {
         QObject::connect(b, &QLineEdit::textChanged, owner, update);
     }
@@ -125,7 +128,9 @@ TfrmPassword::TfrmPassword(QWidget* parent) : QWidget(parent) {
     centerOnScreen(this);
 }
 
-void TfrmPassword::updateOK() { cmdOK->setEnabled(!trimmed(txtPassword->text()).isEmpty()); }
+void TfrmPassword::updateOK() {
+    cmdOK->setEnabled(!trimmed(txtPassword->text()).isEmpty());
+}
 
 void TfrmPassword::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
@@ -152,8 +157,9 @@ void TfrmPassword::cmdOKClick() {
         lblMemory->setText(plain);
         match = PasswordStore::matches(txtPassword->text(), plain);
     } catch (const std::exception&) {
-        Messages::plain(this, QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
-                                             "della password. Si consiglia di reinstallare il software."));
+        Messages::plain(
+            this, QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
+                                 "della password. Si consiglia di reinstallare il software."));
         return;
     }
     if (!match) {
@@ -183,9 +189,10 @@ TfrmCambiaPassword::TfrmCambiaPassword(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(20, 16, 20, 18);
     layout->setSpacing(4);
     layout->addWidget(imgLogo, 0, Qt::AlignHCenter);
-    const std::pair<QLineEdit*, QString> boxes[] = {{txtPasswordOld, QStringLiteral("Vecchia password:")},
-                                                    {txtPasswordNew, QStringLiteral("Nuova password:")},
-                                                    {txtConferma, QStringLiteral("Conferma nuova password:")}};
+    const std::pair<QLineEdit*, QString> boxes[] = {
+        {txtPasswordOld, QStringLiteral("Vecchia password:")},
+        {txtPasswordNew, QStringLiteral("Nuova password:")},
+        {txtConferma, QStringLiteral("Conferma nuova password:")}};
     for (const auto& [box, caption] : boxes) {
         layout->addSpacing(6);
         auto* l = new QLabel(caption, this);
@@ -219,8 +226,8 @@ TfrmCambiaPassword::TfrmCambiaPassword(QWidget* parent) : QWidget(parent) {
 }
 
 void TfrmCambiaPassword::updateOK() {
-    cmdOK->setEnabled(!trimmed(txtPasswordOld->text()).isEmpty() && !trimmed(txtPasswordNew->text()).isEmpty() &&
-                      !trimmed(txtConferma->text()).isEmpty());
+    cmdOK->setEnabled(!trimmed(txtPasswordOld->text()).isEmpty() &&
+                      !trimmed(txtPasswordNew->text()).isEmpty() && !trimmed(txtConferma->text()).isEmpty());
 }
 
 void TfrmCambiaPassword::showEvent(QShowEvent* e) {
@@ -240,8 +247,9 @@ void TfrmCambiaPassword::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmCambiaPassword::cmdOKClick() {
-    const QString failure = QStringLiteral("Attenzione: si è verificato un errore durante la procedura di modifica "
-                                           "della password. Si consiglia di reinstallare il software.");
+    const QString failure =
+        QStringLiteral("Attenzione: si è verificato un errore durante la procedura di modifica "
+                       "della password. Si consiglia di reinstallare il software.");
     if (!cmdOK->isEnabled()) return;
     try {
         const QString plain = trimmed(Crypt::Decodifica(PasswordStore::read(storePath())));
@@ -253,8 +261,9 @@ void TfrmCambiaPassword::cmdOKClick() {
             return;
         }
         if (trimmed(txtPasswordNew->text()) != trimmed(txtConferma->text())) {
-            Messages::plain(this, QStringLiteral("Attenzione: la nuova password non è stata confermata correttamente. "
-                                                 "E' necessario reinserire entrambi i valori."));
+            Messages::plain(
+                this, QStringLiteral("Attenzione: la nuova password non è stata confermata correttamente. "
+                                     "E' necessario reinserire entrambi i valori."));
             txtPasswordNew->clear();
             txtConferma->clear();
             txtPasswordNew->setFocus(Qt::OtherFocusReason);
@@ -262,9 +271,11 @@ void TfrmCambiaPassword::cmdOKClick() {
         }
         const QString fresh = PasswordStore::normalized(txtPasswordNew->text());
         if (!Crypt::storable(fresh)) {
-            // Only single-byte characters can be scrambled; refuse the password rather than store a wrong one.
-            Messages::plain(this, QStringLiteral("Attenzione: la nuova password può contenere al massimo 255 "
-                                                 "caratteri e soltanto lettere, cifre e simboli dell'alfabeto latino."));
+            // Only single-byte characters can be scrambled; refuse the password rather than store a wrong
+            // one.
+            Messages::plain(
+                this, QStringLiteral("Attenzione: la nuova password può contenere al massimo 255 "
+                                     "caratteri e soltanto lettere, cifre e simboli dell'alfabeto latino."));
             txtPasswordNew->clear();
             txtConferma->clear();
             txtPasswordNew->setFocus(Qt::OtherFocusReason);

@@ -13,7 +13,7 @@ class Picture;
 // The login window: the first window of the program; closing it ends the program.
 class TfrmPassword : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmPassword(QWidget* parent = nullptr);
 
     Picture* imgLogo;
@@ -28,18 +28,18 @@ public:
     // Back from the password change window: empty password, focus in it.
     void comeBack();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void updateOK();
 };
 
 // The password change window.
 class TfrmCambiaPassword : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmCambiaPassword(QWidget* parent = nullptr);
 
     Picture* imgLogo;
@@ -52,11 +52,11 @@ public:
 
     void cmdOKClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void updateOK();
 };
 

@@ -40,6 +40,7 @@ struct ClientField {
 };
 
 // In tab order.
+// clang-format off
 inline constexpr std::array<ClientField, 30> kClientFields = {{
     {"Cliente", ClientControl::Text, u"Cognome e nome o ragione sociale:", 50, 1, ClientAid::None, 0, 34},
     {"DataNasc", ClientControl::Text, u"Data di nascita:", 30, 1, ClientAid::None, 0, 16},
@@ -76,6 +77,7 @@ inline constexpr std::array<ClientField, 30> kClientFields = {{
      u"Annota che il cliente è da ricontattare per questioni in sospeso."},
     {"Note", ClientControl::Text, u"Note:", 250, 5, ClientAid::None, 2, 1},
 }};
+// clang-format on
 
 // The framed sections, each with its picture on the left.
 struct ClientSection {
@@ -156,7 +158,6 @@ inline QString controlName(const ClientField& f) {
     return (f.control == ClientControl::Check ? QStringLiteral("chk") : QStringLiteral("txt")) +
            QLatin1StringView(f.name.data(), static_cast<qsizetype>(f.name.size()));
 }
-
 
 namespace detail {
 

@@ -8,8 +8,8 @@
 #include "clients/frmexpclienti.h"
 #include "output/printing.h"
 #include "storage/codepage.h"
-#include "ui/appcontext.h"
 #include "ui/aids.h"
+#include "ui/appcontext.h"
 #include "ui/cardarchive.h"
 #include "ui/commandkeys.h"
 #include "ui/messages.h"
@@ -472,8 +472,9 @@ void TfrmClienti::cmdDuplicaClick() {
 }
 
 void TfrmClienti::cmdSalvaClick() {
-    if (requireText(this, txtCliente,
-                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
+    if (requireText(
+            this, txtCliente,
+            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
         m_archive->store();
 }
 

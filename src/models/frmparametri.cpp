@@ -2,11 +2,11 @@
 #include "output/frmallegacartella.h"
 
 #include "models/frmexpparametri.h"
-#include "models/frmtrovaparametri.h"
 #include "models/frmstampapar.h"
+#include "models/frmtrovaparametri.h"
 #include "storage/codepage.h"
-#include "ui/appcontext.h"
 #include "ui/aids.h"
+#include "ui/appcontext.h"
 #include "ui/cardarchive.h"
 #include "ui/commandkeys.h"
 #include "ui/formats.h"
@@ -51,7 +51,6 @@ constexpr int kNavPicture = 36;
 constexpr int kStatusHeight = 26;
 constexpr int kPanelMaxWidth = 1500;
 
-
 QString lineBoxName(int column, int line) {
     return QStringLiteral("txt") + QLatin1StringView(kModelLineColumns[column].field) + twoDigits(line);
 }
@@ -73,7 +72,6 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text = {}) {
     l->setObjectName(name);
     return l;
 }
-
 
 // The toolbar: six white groups of picture buttons, left to right.
 struct Command {
@@ -110,8 +108,7 @@ const Command kCommands[] = {
     {&TfrmParametri::cmdUltimo, "cmdUltimo", "nav_ultimo", u"Visualizza l'ultima scheda in archivio.", 3,
      &TfrmParametri::cmdUltimoClick},
     {&TfrmParametri::cmdEsporta, "cmdEsporta", "cmd_esporta",
-     u"Esporta l'archivio in un file di Microsoft Excel.", 4,
-     &TfrmParametri::cmdEsportaClick},
+     u"Esporta l'archivio in un file di Microsoft Excel.", 4, &TfrmParametri::cmdEsportaClick},
     {&TfrmParametri::cmdGuida, "cmdGuida", "cmd_guida", u"Visualizza la guida in linea.", 5,
      &TfrmParametri::cmdGuidaClick},
     {&TfrmParametri::cmdEsci, "cmdEsci", "cmd_esci", u"Esci da questa schermata di lavoro.", 5,
@@ -129,11 +126,11 @@ TfrmParametri::TfrmParametri(QWidget* parent) : QWidget(parent) {
 
     // The panel grows with the screen up to its maximum size and stays centred.
     Panel* panel = nullptr;
-    QVBoxLayout* layout = buildCardFrame(this,
-                                         {kBackgroundTop, kPanelFill, QStringLiteral("bkgSfondo"),
-                                          QStringLiteral("panScheda"), kPanelMaxWidth, QMargins(10, 6, 10, 6),
-                                          QMargins(12, 8, 12, 8), 6},
-                                         &panel);
+    QVBoxLayout* layout =
+        buildCardFrame(this,
+                       {kBackgroundTop, kPanelFill, QStringLiteral("bkgSfondo"), QStringLiteral("panScheda"),
+                        kPanelMaxWidth, QMargins(10, 6, 10, 6), QMargins(12, 8, 12, 8), 6},
+                       &panel);
 
     buildToolbar(panel, layout);
     buildNames(panel, layout);
@@ -505,9 +502,11 @@ void TfrmParametri::cmdNuovoClick() {
 
 void TfrmParametri::cmdSalvaClick() {
     if (requireText(this, txtAnalisi,
-                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi.")) &&
-        requireText(this, txtCampione,
-                    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione.")))
+                    QStringLiteral(
+                        "Attenzione: per salvare la scheda è necessario indicare il nome dell'analisi.")) &&
+        requireText(
+            this, txtCampione,
+            QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il tipo di campione.")))
         m_archive->store();
 }
 

@@ -72,8 +72,9 @@ QString ExportWindow::failureText() {
 }
 
 QString ExportWindow::unreadArchiveText(const QString& archiveFile) {
-    return QStringLiteral("Attenzione: il sistema non permette di esportare i dati.\n\r\n\rNon è stato possibile "
-                          "leggere l'archivio ") +
+    return QStringLiteral(
+               "Attenzione: il sistema non permette di esportare i dati.\n\r\n\rNon è stato possibile "
+               "leggere l'archivio ") +
            archiveFile + u'.';
 }
 

@@ -2,9 +2,9 @@
 
 #include "storage/codepage.h"
 #include "storage/durablefile.h"
-#include "ui/look.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
+#include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/services.h"
 #include "ui/widgets.h"

@@ -133,8 +133,8 @@ void TfrmLogo::FormShow() {
 void TfrmLogo::btnSfogliaClick() {
     const QString path =
         FileChooser::open(this, QStringLiteral("Selezionare il logo della Ditta in formato Jpeg o Bitmap."),
-                          QStringLiteral("Immagine JPEG (*.jpg *.jpeg);;Immagine Bitmap (*.bmp)"),
-                          QString(), {QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("BMP")});
+                          QStringLiteral("Immagine JPEG (*.jpg *.jpeg);;Immagine Bitmap (*.bmp)"), QString(),
+                          {QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("BMP")});
     if (path.isEmpty()) return;
     const QImage picked(path);
     imgLogo->setPicture(picked.isNull() ? defaultLogo() : picked);

@@ -39,7 +39,6 @@
 
 #include <map>
 
-
 namespace campionix {
 
 namespace {

@@ -19,8 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-
-
 namespace campionix {
 
 namespace {

@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-
-
 namespace campionix {
 
 namespace {
@@ -172,7 +170,6 @@ const ReportCommand kCommands[] = {
 };
 constexpr int kGroups = 6;
 
-
 // A date field: read-only; Delete and Backspace empty it, Tab moves on, any other key opens the picker.
 class DateKeys : public QObject {
   public:
@@ -207,7 +204,6 @@ class DateKeys : public QObject {
     QLineEdit* m_field;
     TfrmRapporti* m_window;
 };
-
 
 } // namespace
 
@@ -697,6 +693,5 @@ void TfrmRapporti::wireCommands() {
             m_status->keep(w);
     m_status->install();
 }
-
 
 } // namespace campionix

@@ -11,8 +11,8 @@
 #include "ui/formats.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>

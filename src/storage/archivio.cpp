@@ -120,7 +120,8 @@ TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
 }
 
 bool TArchivioSchede::stillNamed() const {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     // When either cannot be looked at, the open file is taken as the archive.
     if (::fstat(m_fd, &open) != 0 || ::stat(QFile::encodeName(m_path).constData(), &named) != 0) return true;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;

@@ -9,7 +9,7 @@ namespace campionix {
 
 // The one error every archive operation raises.
 class ArchiveError : public std::runtime_error {
-public:
+  public:
     explicit ArchiveError(const QString& what);
 };
 
@@ -18,7 +18,7 @@ class Record;
 // A file of fixed-size records with no header. Opened for one user action and
 // closed at its end (the destructor closes). Positions are 0-based record indexes.
 class TArchivioSchede {
-public:
+  public:
     // open-or-create: opens `path` for reading and writing; creates it empty
     // when missing. An existing file that cannot be opened read-write is left
     // alone and the call throws.
@@ -72,7 +72,7 @@ public:
         bool m_held;
     };
 
-private:
+  private:
     [[noreturn]] void fail(const char* step) const;
     // Opens the file that now has the archive's name (after a restore replaced it).
     void reopen();

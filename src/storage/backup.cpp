@@ -14,9 +14,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
@@ -606,10 +606,12 @@ Result restore(const QString& zipPath, const QString& folder, const Progress& pr
             QByteArray mine(kChunk, Qt::Uninitialized);
             identical = true;
             for (;;) {
-                const la_ssize_t n = archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
+                const la_ssize_t n =
+                    archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
                 if (n == 0) break;
                 if (n < 0) {
-                    result.error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + archiveError(a.get());
+                    result.error =
+                        QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + archiveError(a.get());
                     return result;
                 }
                 got += n;
@@ -622,7 +624,8 @@ Result restore(const QString& zipPath, const QString& folder, const Progress& pr
                 do
                     r = ::pread(sameFd, mine.data(), static_cast<size_t>(n), static_cast<off_t>(got - n));
                 while (r < 0 && errno == EINTR);
-                if (r != n || std::memcmp(mine.constData(), buffer.constData(), static_cast<size_t>(n)) != 0) {
+                if (r != n ||
+                    std::memcmp(mine.constData(), buffer.constData(), static_cast<size_t>(n)) != 0) {
                     identical = false;
                     pendingSize = n;
                     break;
@@ -633,60 +636,64 @@ Result restore(const QString& zipPath, const QString& folder, const Progress& pr
                 }
             }
             if (identical && got != declared) {
-                result.error =
-                    QDir::toNativeSeparators(zipPath) + QStringLiteral(": la copia è cambiata dopo la verifica");
+                result.error = QDir::toNativeSeparators(zipPath) +
+                               QStringLiteral(": la copia è cambiata dopo la verifica");
                 return result;
             }
         }
-        const bool ok = identical || replaceFileDurably(
-            target,
-            [&](FileSink& sink) {
-                // What was compared and found equal, then the entry bytes that differed.
-                const qint64 equalPrefix = got - pendingSize;
-                for (qint64 at = 0; at < equalPrefix;) {
-                    QByteArray chunk(static_cast<qsizetype>(std::min(kChunk, equalPrefix - at)), Qt::Uninitialized);
-                    ssize_t r;
-                    do
-                        r = ::pread(sameFd, chunk.data(), static_cast<size_t>(chunk.size()), static_cast<off_t>(at));
-                    while (r < 0 && errno == EINTR);
-                    if (r != chunk.size()) {
-                        error = QDir::toNativeSeparators(target) + QStringLiteral(": ") +
-                                causeOf(r < 0 ? errno : EIO);
-                        return false;
+        const bool ok =
+            identical ||
+            replaceFileDurably(
+                target,
+                [&](FileSink& sink) {
+                    // What was compared and found equal, then the entry bytes that differed.
+                    const qint64 equalPrefix = got - pendingSize;
+                    for (qint64 at = 0; at < equalPrefix;) {
+                        QByteArray chunk(static_cast<qsizetype>(std::min(kChunk, equalPrefix - at)),
+                                         Qt::Uninitialized);
+                        ssize_t r;
+                        do
+                            r = ::pread(sameFd, chunk.data(), static_cast<size_t>(chunk.size()),
+                                        static_cast<off_t>(at));
+                        while (r < 0 && errno == EINTR);
+                        if (r != chunk.size()) {
+                            error = QDir::toNativeSeparators(target) + QStringLiteral(": ") +
+                                    causeOf(r < 0 ? errno : EIO);
+                            return false;
+                        }
+                        if (!sink.write(chunk.constData(), r)) return false;
+                        at += r;
                     }
-                    if (!sink.write(chunk.constData(), r)) return false;
-                    at += r;
-                }
-                if (pendingSize > 0 && !sink.write(buffer.constData(), pendingSize)) return false;
-                for (;;) {
-                    const la_ssize_t n =
-                        archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
-                    if (n == 0) break;
-                    if (n < 0) {
-                        error =
-                            QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + archiveError(a.get());
-                        return false;
+                    if (pendingSize > 0 && !sink.write(buffer.constData(), pendingSize)) return false;
+                    for (;;) {
+                        const la_ssize_t n =
+                            archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
+                        if (n == 0) break;
+                        if (n < 0) {
+                            error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") +
+                                    archiveError(a.get());
+                            return false;
+                        }
+                        if (!sink.write(buffer.constData(), n)) return false;
+                        got += n;
+                        if (got > declared) {
+                            error = QDir::toNativeSeparators(zipPath) +
+                                    QStringLiteral(": la copia è cambiata dopo la verifica");
+                            return false;
+                        }
+                        if (progress && !progress(archive_filter_bytes(a.get(), -1), total)) {
+                            cancelled = true;
+                            return false;
+                        }
                     }
-                    if (!sink.write(buffer.constData(), n)) return false;
-                    got += n;
-                    if (got > declared) {
+                    if (got != declared) {
                         error = QDir::toNativeSeparators(zipPath) +
                                 QStringLiteral(": la copia è cambiata dopo la verifica");
                         return false;
                     }
-                    if (progress && !progress(archive_filter_bytes(a.get(), -1), total)) {
-                        cancelled = true;
-                        return false;
-                    }
-                }
-                if (got != declared) {
-                    error = QDir::toNativeSeparators(zipPath) +
-                            QStringLiteral(": la copia è cambiata dopo la verifica");
-                    return false;
-                }
-                return true;
-            },
-            &error);
+                    return true;
+                },
+                &error);
         if (!ok) {
             result.outcome = cancelled ? Outcome::Cancelled : Outcome::Failed;
             result.error = error;

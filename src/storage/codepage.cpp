@@ -7,10 +7,12 @@ namespace campionix {
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five bytes the code page leaves undefined.
+// clang-format off
 constexpr std::array<char16_t, 32> kHigh = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+// clang-format on
 
 // The byte of one UTF-16 code unit, or -1 when the code page has no such character.
 int byteOf(char16_t c) {
@@ -29,6 +31,7 @@ struct BaseLetter {
     char16_t letter;
     char base;
 };
+// clang-format off
 constexpr BaseLetter kBaseLetters[] = {
     {0x0110, 'D'}, {0x0111, 'd'}, // Đ đ
     {0x0126, 'H'}, {0x0127, 'h'}, // Ħ ħ
@@ -68,6 +71,7 @@ constexpr BaseLetter kBaseLetters[] = {
     {0x024C, 'R'}, {0x024D, 'r'}, // Ɍ ɍ
     {0x024E, 'Y'}, {0x024F, 'y'}, // Ɏ ɏ
 };
+// clang-format on
 
 int baseLetterOf(char16_t c) {
     for (const BaseLetter& b : kBaseLetters)
@@ -136,8 +140,10 @@ QString fromCp1252(QByteArrayView bytes) {
 QString trimmed(QStringView text) {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && text[start].unicode() <= 32) ++start;
-    while (end > start && text[end - 1].unicode() <= 32) --end;
+    while (start < end && text[start].unicode() <= 32)
+        ++start;
+    while (end > start && text[end - 1].unicode() <= 32)
+        --end;
     return text.sliced(start, end - start).toString();
 }
 

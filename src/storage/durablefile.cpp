@@ -23,7 +23,7 @@ QString causeOf(int err) {
 
 // Buffered writes into the temporary file; the first failure sticks.
 class DescriptorSink final : public FileSink {
-public:
+  public:
     explicit DescriptorSink(int fd) : m_fd(fd) { m_buffer.reserve(BufferSize); }
 
     bool write(const char* data, qint64 size) override {
@@ -47,7 +47,7 @@ public:
     QString error() const override { return m_err ? causeOf(m_err) : QString(); }
     int errorCode() const { return m_err; }
 
-private:
+  private:
     bool writeOrKeep(const char* data, qint64 size) {
         if (writeDescriptor(m_fd, data, size)) return true;
         m_err = errno;
@@ -63,7 +63,8 @@ private:
 // A fresh name for a temporary file beside `fileName`: the prefix, a random part and as much of the
 // file's own name as fits a name's 255 bytes.
 QByteArray tempNameFor(const QString& folder, const QString& fileName) {
-    const QString base = durableTempPrefix() + QString::number(QRandomGenerator::global()->generate64(), 36) + u'-';
+    const QString base =
+        durableTempPrefix() + QString::number(QRandomGenerator::global()->generate64(), 36) + u'-';
     QString name = base + fileName;
     while (QFile::encodeName(name).size() > 255)
         name.chop(1);
@@ -117,8 +118,7 @@ bool syncDescriptor(int fd) {
     }
 }
 
-bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)>& produce,
-                        QString* error) {
+bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)>& produce, QString* error) {
     QFileInfo info(path);
     // A link is followed: the file it names is replaced and the link stays.
     for (int depth = 0; depth < 64 && info.isSymLink(); ++depth)
@@ -128,8 +128,9 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
     const QByteArray targetName = QFile::encodeName(target);
     const QByteArray folderName = QFile::encodeName(folder);
     auto fail = [&](int err, const QString& cause = {}) {
-        if (error) *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target),
-                                                         cause.isEmpty() ? causeOf(err) : cause);
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target),
+                                                  cause.isEmpty() ? causeOf(err) : cause);
         return false;
     };
 
@@ -216,7 +217,8 @@ qint64 SinkDevice::writeData(const char* data, qint64 size) {
 }
 
 bool replaceFileDurably(const QString& path, const QByteArray& bytes, QString* error) {
-    return replaceFileDurably(path, [&](FileSink& sink) { return sink.write(bytes); }, error);
+    return replaceFileDurably(
+        path, [&](FileSink& sink) { return sink.write(bytes); }, error);
 }
 
 void removeDurableLeftovers(const QString& folder) {
@@ -224,8 +226,8 @@ void removeDurableLeftovers(const QString& folder) {
     // Another copy of the program may be replacing a file right now: only old leftovers go.
     const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-15 * 60);
     const QDir dir(folder);
-    const auto entries = dir.entryInfoList({durableTempPrefix() + u'*'},
-                                           QDir::Files | QDir::Hidden | QDir::System);
+    const auto entries =
+        dir.entryInfoList({durableTempPrefix() + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& e : entries)
         if (e.lastModified().toUTC() < limit) QFile::remove(e.absoluteFilePath());
 }

@@ -12,7 +12,7 @@ namespace campionix {
 // system write is checked; after the first failure every further write fails
 // and `error()` keeps the first cause.
 class FileSink {
-public:
+  public:
     virtual ~FileSink() = default;
     virtual bool write(const char* data, qint64 size) = 0;
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
@@ -23,15 +23,15 @@ public:
 // The sink as a write-only, unbuffered QIODevice, for writers that take one
 // (a failed write of the sink is a failed write of the device).
 class SinkDevice final : public QIODevice {
-public:
+  public:
     explicit SinkDevice(FileSink& sink);
     bool isSequential() const override { return true; }
 
-protected:
+  protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 size) override;
 
-private:
+  private:
     FileSink& m_sink;
 };
 

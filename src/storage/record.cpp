@@ -17,7 +17,10 @@ const FieldDef* RecordLayout::find(QStringView fieldName) const {
         const auto p = QLatin1StringView(f.prefix.data(), static_cast<qsizetype>(f.prefix.size()));
         if (!fieldName.startsWith(p)) continue;
         const QStringView rest = fieldName.sliced(p.size());
-        if (f.number == 0 ? rest.isEmpty() : (rest.size() == 2 && rest[0].isDigit() && rest[1].isDigit() && rest.toInt() == f.number)) return &f;
+        if (f.number == 0
+                ? rest.isEmpty()
+                : (rest.size() == 2 && rest[0].isDigit() && rest[1].isDigit() && rest.toInt() == f.number))
+            return &f;
     }
     return nullptr;
 }
@@ -25,7 +28,8 @@ const FieldDef* RecordLayout::find(QStringView fieldName) const {
 QStringList RecordLayout::names() const {
     QStringList out;
     out.reserve(static_cast<qsizetype>(fields.size()));
-    for (const FieldDef& f : fields) out << f.name();
+    for (const FieldDef& f : fields)
+        out << f.name();
     return out;
 }
 
@@ -42,8 +46,12 @@ const FieldDef& Record::field(QStringView fieldName) const {
     return *f;
 }
 
-QString Record::text(QStringView fieldName) const { return text(field(fieldName)); }
+QString Record::text(QStringView fieldName) const {
+    return text(field(fieldName));
+}
 
-void Record::setText(QStringView fieldName, QStringView value) { setText(field(fieldName), value); }
+void Record::setText(QStringView fieldName, QStringView value) {
+    setText(field(fieldName), value);
+}
 
 } // namespace campionix

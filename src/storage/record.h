@@ -36,8 +36,7 @@ struct RecordLayout {
 };
 
 // Compile-time checks of a field table: fields back to back, inside the record.
-template <size_t N>
-constexpr bool fieldsFit(const std::array<FieldDef, N>& fields, int size) {
+template <size_t N> constexpr bool fieldsFit(const std::array<FieldDef, N>& fields, int size) {
     for (const FieldDef& f : fields)
         if (f.offset < 0 || f.capacity < 0 || f.capacity > 255 || f.end() > size) return false;
     return true;
@@ -52,7 +51,7 @@ constexpr int offsetOf(const std::array<FieldDef, N>& fields, std::string_view p
 
 // A record buffer: exactly layout.size bytes, zeroed when made.
 class Record {
-public:
+  public:
     explicit Record(const RecordLayout& layout);
 
     const RecordLayout& layout() const { return *m_layout; }
@@ -70,7 +69,7 @@ public:
     QString text(QStringView fieldName) const;
     void setText(QStringView fieldName, QStringView value);
 
-private:
+  private:
     const FieldDef& field(QStringView fieldName) const;
 
     const RecordLayout* m_layout;

@@ -2,7 +2,9 @@
 
 namespace campionix {
 
-QString reportArchiveName(const QString& year) { return year + QStringLiteral(".rap"); }
+QString reportArchiveName(const QString& year) {
+    return year + QStringLiteral(".rap");
+}
 
 const RecordLayout& TSchedaCliente::layoutDef() {
     static const RecordLayout layout{"TSchedaCliente", Size, kClienteFields};

@@ -34,6 +34,7 @@ constexpr std::array<FieldDef, N> sequential(const std::array<Slot, N>& items, i
 
 // ---- Client card: 36 fields back to back, 3372 bytes ----
 
+// clang-format off
 inline constexpr std::array<FieldDef, 36> kClienteFields = detail::sequential<36>({{
     {"Cliente", 0, 50},      {"DataNasc", 0, 30},   {"ComuneNasc", 0, 50},   {"ProvNasc", 0, 2},
     {"Sesso", 0, 1},         {"Recapito", 0, 50},   {"IndirizzoRes", 0, 50}, {"ProvRes", 0, 2},
@@ -45,6 +46,7 @@ inline constexpr std::array<FieldDef, 36> kClienteFields = detail::sequential<36
     {"Note", 0, 250},        {"Ricontatta", 0, 2},  {"File", 1, 250},        {"File", 2, 250},
     {"File", 3, 250},        {"Desc", 1, 250},      {"Desc", 2, 250},        {"Desc", 3, 250},
 }});
+// clang-format on
 
 // ---- Analysis model: name, sample, 30 interleaved line blocks, attachments; 10868 bytes ----
 
@@ -63,7 +65,8 @@ constexpr std::array<FieldDef, 128> modelloFields() {
     }
     int offset = 9362;
     for (std::string_view p : {std::string_view("File"), std::string_view("Desc")})
-        for (int n = 1; n <= 3; ++n, offset += 251) out[i++] = {p, n, offset, 250};
+        for (int n = 1; n <= 3; ++n, offset += 251)
+            out[i++] = {p, n, offset, 250};
     return out;
 }
 
@@ -77,6 +80,7 @@ constexpr std::array<FieldDef, 186> rapportoFields() {
         out[i++] = {prefix, number, offset, capacity};
         offset += capacity + 1;
     };
+    // clang-format off
     for (const Slot& s : std::array<Slot, 28>{{
              {"Laboratorio", 0, 120}, {"IndirizzoLab", 0, 120}, {"CittaLab", 0, 120}, {"PartitaIvaLab", 0, 11},
              {"CodFiscLab", 0, 16},   {"EmailLab", 0, 50},      {"TelLab", 0, 50},     {"LiberoLab", 0, 250},
@@ -86,14 +90,19 @@ constexpr std::array<FieldDef, 186> rapportoFields() {
              {"DataPrel", 0, 10},     {"Cura", 0, 120},         {"Contenitore", 0, 120}, {"DataRic", 0, 10},
              {"OraRic", 0, 5},        {"DataInizio", 0, 10},    {"DataFine", 0, 10},   {"Responsabile", 0, 50},
          }})
+        // clang-format on
         add(s.prefix, s.number, s.capacity);
+    // clang-format off
     for (const Slot& column : std::array<Slot, 5>{{
              {"Parametro", 0, 120}, {"Metodo", 0, 120}, {"UM", 0, 30}, {"Risultato", 0, 30}, {"Limite", 0, 30}}})
-        for (int n = 1; n <= 30; ++n) add(column.prefix, n, column.capacity);
+        // clang-format on
+        for (int n = 1; n <= 30; ++n)
+            add(column.prefix, n, column.capacity);
     add("Osservazioni", 0, 250);
     add("Consegnato", 0, 2);
     for (std::string_view p : {std::string_view("File"), std::string_view("Desc")})
-        for (int n = 1; n <= 3; ++n) add(p, n, 250);
+        for (int n = 1; n <= 3; ++n)
+            add(p, n, 250);
     return out;
 }
 } // namespace detail
@@ -103,21 +112,21 @@ inline constexpr std::array<FieldDef, 186> kRapportoFields = detail::rapportoFie
 
 // Record types.
 class TSchedaCliente : public Record {
-public:
+  public:
     static constexpr int Size = 3372;
     static const RecordLayout& layoutDef();
     TSchedaCliente() : Record(layoutDef()) {}
 };
 
 class TSchedaModello : public Record {
-public:
+  public:
     static constexpr int Size = 10868;
     static const RecordLayout& layoutDef();
     TSchedaModello() : Record(layoutDef()) {}
 };
 
 class TSchedaRapporto : public Record {
-public:
+  public:
     static constexpr int Size = 13494;
     static const RecordLayout& layoutDef();
     TSchedaRapporto() : Record(layoutDef()) {}

@@ -11,9 +11,15 @@ void apply() {
     QLocale::setDefault(it);
 }
 
-QString shortDate(const QDate& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
-QString longTime(const QTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
-QString shortTime(const QTime& time) { return time.toString(QStringLiteral("HH:mm")); }
+QString shortDate(const QDate& date) {
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+QString longTime(const QTime& time) {
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
+QString shortTime(const QTime& time) {
+    return time.toString(QStringLiteral("HH:mm"));
+}
 
 QString decimal(double value, int decimals) {
     return QString::number(value, 'f', decimals).replace(u'.', u',');

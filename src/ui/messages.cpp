@@ -55,21 +55,38 @@ bool show(QWidget* parent, MsgKind kind, const QString& text) {
 
 namespace Messages {
 
-void info(QWidget* parent, const QString& text) { show(parent, MsgKind::Information, text); }
-void warning(QWidget* parent, const QString& text) { show(parent, MsgKind::Warning, text); }
-void error(QWidget* parent, const QString& text) { show(parent, MsgKind::Error, text); }
-void plain(QWidget* parent, const QString& text) { show(parent, MsgKind::Plain, text); }
-bool confirm(QWidget* parent, const QString& text) { return show(parent, MsgKind::Confirmation, text); }
+void info(QWidget* parent, const QString& text) {
+    show(parent, MsgKind::Information, text);
+}
+void warning(QWidget* parent, const QString& text) {
+    show(parent, MsgKind::Warning, text);
+}
+void error(QWidget* parent, const QString& text) {
+    show(parent, MsgKind::Error, text);
+}
+void plain(QWidget* parent, const QString& text) {
+    show(parent, MsgKind::Plain, text);
+}
+bool confirm(QWidget* parent, const QString& text) {
+    return show(parent, MsgKind::Confirmation, text);
+}
 
-void setHook(Hook h) { hook() = std::move(h); }
+void setHook(Hook h) {
+    hook() = std::move(h);
+}
 
 QString caption(MsgKind kind) {
     switch (kind) {
-    case MsgKind::Information: return QStringLiteral("Informazione");
-    case MsgKind::Warning: return QStringLiteral("Attenzione");
-    case MsgKind::Error: return QStringLiteral("Errore");
-    case MsgKind::Confirmation: return QStringLiteral("Conferma");
-    case MsgKind::Plain: break;
+    case MsgKind::Information:
+        return QStringLiteral("Informazione");
+    case MsgKind::Warning:
+        return QStringLiteral("Attenzione");
+    case MsgKind::Error:
+        return QStringLiteral("Errore");
+    case MsgKind::Confirmation:
+        return QStringLiteral("Conferma");
+    case MsgKind::Plain:
+        break;
     }
     return QStringLiteral("Campionix");
 }
@@ -77,9 +94,10 @@ QString caption(MsgKind kind) {
 } // namespace Messages
 
 QString archiveAccessMessage() {
-    return QStringLiteral("Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\r"
-                          "Accertarsi di possedere i privilegi di scrittura nella cartella di installazione del "
-                          "programma.");
+    return QStringLiteral(
+        "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\r"
+        "Accertarsi di possedere i privilegi di scrittura nella cartella di installazione del "
+        "programma.");
 }
 
 } // namespace campionix

@@ -49,7 +49,8 @@ QString FileChooser::open(QWidget* parent, const QString& title, const QString& 
     // The dialog itself completes a typed name with the extension of the filter on show.
     auto suffixFor = [defaultExtensions](const QString& nameFilter) {
         for (const QString& e : defaultExtensions)
-            if (nameFilter.contains(QStringLiteral("*.") + e.toLower(), Qt::CaseInsensitive)) return e.toLower();
+            if (nameFilter.contains(QStringLiteral("*.") + e.toLower(), Qt::CaseInsensitive))
+                return e.toLower();
         return defaultExtensions.isEmpty() ? QString() : defaultExtensions.first().toLower();
     };
     dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));

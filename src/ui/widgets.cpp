@@ -3,11 +3,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QStyleOptionFocusRect>
 #include <QSvgRenderer>
 
@@ -43,9 +43,13 @@ QPixmap pixmap(const QString& name, const QSize& size) {
     return pm;
 }
 
-QIcon icon(const QString& name) { return QIcon(path(name)); }
+QIcon icon(const QString& name) {
+    return QIcon(path(name));
+}
 
-void render(QPainter& painter, const QString& name, const QRectF& box) { renderer(name)->render(&painter, box); }
+void render(QPainter& painter, const QString& name, const QRectF& box) {
+    renderer(name)->render(&painter, box);
+}
 
 } // namespace Art
 
@@ -115,8 +119,10 @@ QSize PictureButton::sizeHint() const {
 }
 
 void PictureButton::updateCursor() {
-    if (m_reactive && isEnabled()) setCursor(Qt::PointingHandCursor);
-    else unsetCursor();
+    if (m_reactive && isEnabled())
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
 }
 
 void PictureButton::changeEvent(QEvent* e) {
@@ -124,7 +130,9 @@ void PictureButton::changeEvent(QEvent* e) {
     QAbstractButton::changeEvent(e);
 }
 
-bool PictureButton::hitButton(const QPoint& pos) const { return m_reactive && rect().contains(pos); }
+bool PictureButton::hitButton(const QPoint& pos) const {
+    return m_reactive && rect().contains(pos);
+}
 
 void PictureButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -137,8 +145,9 @@ void PictureButton::paintEvent(QPaintEvent*) {
     if (!text().isEmpty()) {
         labelHeight = QFontMetrics(font()).height() + 2;
         const QSize room(width(), height() - labelHeight);
-        pic.setSize(m_picture.scaled(room.boundedTo(m_picture.expandedTo(QSize(1, 1)) * 4), Qt::KeepAspectRatio)
-                        .boundedTo(room));
+        pic.setSize(
+            m_picture.scaled(room.boundedTo(m_picture.expandedTo(QSize(1, 1)) * 4), Qt::KeepAspectRatio)
+                .boundedTo(room));
     }
     pic.moveCenter(QPoint(width() / 2, (height() - labelHeight) / 2));
     if (pressed) pic.translate(1, 1);
@@ -157,7 +166,8 @@ void PictureButton::paintEvent(QPaintEvent*) {
     }
 }
 
-Picture::Picture(const QString& art, const QSize& size, QWidget* parent) : QWidget(parent), m_art(art), m_size(size) {
+Picture::Picture(const QString& art, const QSize& size, QWidget* parent)
+    : QWidget(parent), m_art(art), m_size(size) {
     setMinimumSize(size);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

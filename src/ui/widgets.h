@@ -23,15 +23,18 @@ void render(QPainter& painter, const QString& name, const QRectF& box);
 // A vertical colour gradient from `top` to white (or to `bottom`) behind the window's content.
 class GradientBackground : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit GradientBackground(const QColor& top, QWidget* parent = nullptr);
     GradientBackground(const QColor& top, const QColor& bottom, QWidget* parent);
-    void setTopColor(const QColor& c) { m_top = c; update(); }
+    void setTopColor(const QColor& c) {
+        m_top = c;
+        update();
+    }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QColor m_top;
     QColor m_bottom = Qt::white;
 };
@@ -39,15 +42,21 @@ private:
 // A white rounded panel, as the main windows centre their content on.
 class Panel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Panel(const QColor& fill = Qt::white, QWidget* parent = nullptr, int radius = 10);
-    void setFill(const QColor& c) { m_fill = c; update(); }
-    void setBorder(const QColor& c) { m_border = c; update(); }
+    void setFill(const QColor& c) {
+        m_fill = c;
+        update();
+    }
+    void setBorder(const QColor& c) {
+        m_border = c;
+        update();
+    }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QColor m_fill;
     QColor m_border;
     int m_radius;
@@ -59,7 +68,7 @@ private:
 // the arrow cursor.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     explicit PictureButton(const QString& art, QWidget* parent = nullptr, const QString& label = {});
     void setArt(const QString& art);
     QString art() const { return m_art; }
@@ -69,12 +78,12 @@ public:
     void setPictureSize(const QSize& s);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent* e) override;
     bool hitButton(const QPoint& pos) const override;
 
-private:
+  private:
     void updateCursor();
     QString m_art;
     QSize m_picture;
@@ -84,15 +93,15 @@ private:
 // A static picture from the artwork, drawn at the widget's size keeping its proportions.
 class Picture : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Picture(const QString& art, const QSize& size, QWidget* parent = nullptr);
     void setArt(const QString& art);
     QSize sizeHint() const override { return m_size; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QString m_art;
     QSize m_size;
 };

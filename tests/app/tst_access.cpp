@@ -3,9 +3,9 @@
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
 #include "app/windows.h"
-#include "reports/frmmenurapporti.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
+#include "reports/frmmenurapporti.h"
 #include "support/testenv.h"
 #include "ui/widgets.h"
 
@@ -22,14 +22,17 @@ using namespace campionix::test;
 namespace {
 
 const QString kWrong = QStringLiteral("Attenzione: password errata.");
-const QString kReadError = QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura della "
-                                          "password. Si consiglia di reinstallare il software.");
+const QString kReadError =
+    QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura della "
+                   "password. Si consiglia di reinstallare il software.");
 const QString kOldWrong = QStringLiteral("Attenzione: vecchia password errata.");
-const QString kNotConfirmed = QStringLiteral("Attenzione: la nuova password non è stata confermata correttamente. "
-                                             "E' necessario reinserire entrambi i valori.");
+const QString kNotConfirmed =
+    QStringLiteral("Attenzione: la nuova password non è stata confermata correttamente. "
+                   "E' necessario reinserire entrambi i valori.");
 const QString kChanged = QStringLiteral("Modifica della password completata con successo.");
-const QString kChangeError = QStringLiteral("Attenzione: si è verificato un errore durante la procedura di modifica "
-                                            "della password. Si consiglia di reinstallare il software.");
+const QString kChangeError =
+    QStringLiteral("Attenzione: si è verificato un errore durante la procedura di modifica "
+                   "della password. Si consiglia di reinstallare il software.");
 
 // The main windows visible now, by object name.
 QStringList visibleMainWindows() {
@@ -43,7 +46,7 @@ QStringList visibleMainWindows() {
 
 class TestAccess : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void loginAcceptsThePasswordInAnyCase_data();
@@ -57,7 +60,7 @@ private slots:
     void changeWindowEnterChainAndClose();
     void mainMenu();
 
-private:
+  private:
     TfrmPassword* login() { return windows().frmPassword; }
     TfrmCambiaPassword* change() { return windows().frmCambiaPassword; }
     void tryLogin(const QString& typed) {
@@ -134,7 +137,8 @@ void TestAccess::storeProblems_data() {
     QTest::addColumn<QString>("changeMessage");
     QTest::newRow("missing store") << QByteArray() << kWrong << kOldWrong;
     QTest::newRow("no such key") << QByteArray("[Accesso]\r\nAltro=1\r\n") << kWrong << kOldWrong;
-    QTest::newRow("not hexadecimal") << QByteArray("[Accesso]\r\nValore=0Z12\r\n") << kReadError << kChangeError;
+    QTest::newRow("not hexadecimal") << QByteArray("[Accesso]\r\nValore=0Z12\r\n") << kReadError
+                                     << kChangeError;
 }
 
 void TestAccess::storeProblems() {
@@ -166,18 +170,20 @@ void TestAccess::passwordChange_data() {
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("emptied"); // boxes emptied, focus in the first of them
-    QTest::newRow("wrong old password") << QStringLiteral("girasole") << QStringLiteral("a") << QStringLiteral("a")
-                                        << kOldWrong << QStringLiteral("txtPasswordOld");
-    QTest::newRow("confirmation differs") << QStringLiteral("girasolefresco") << QStringLiteral("Nuova")
-                                          << QStringLiteral("nuova2") << kNotConfirmed
-                                          << QStringLiteral("txtPasswordNew,txtConferma");
+    QTest::newRow("wrong old password")
+        << QStringLiteral("girasole") << QStringLiteral("a") << QStringLiteral("a") << kOldWrong
+        << QStringLiteral("txtPasswordOld");
+    QTest::newRow("confirmation differs")
+        << QStringLiteral("girasolefresco") << QStringLiteral("Nuova") << QStringLiteral("nuova2")
+        << kNotConfirmed << QStringLiteral("txtPasswordNew,txtConferma");
     QTest::newRow("confirmation differs only in case")
-        << QStringLiteral("GIRASOLEFRESCO") << QStringLiteral("Nuova") << QStringLiteral("nuova") << kNotConfirmed
-        << QStringLiteral("txtPasswordNew,txtConferma");
+        << QStringLiteral("GIRASOLEFRESCO") << QStringLiteral("Nuova") << QStringLiteral("nuova")
+        << kNotConfirmed << QStringLiteral("txtPasswordNew,txtConferma");
     QTest::newRow("a character that cannot be stored")
         << QStringLiteral("girasolefresco") << QStringLiteral("caffè€") << QStringLiteral("caffè€")
-        << QStringLiteral("Attenzione: la nuova password può contenere al massimo 255 caratteri e soltanto lettere, "
-                          "cifre e simboli dell'alfabeto latino.")
+        << QStringLiteral(
+               "Attenzione: la nuova password può contenere al massimo 255 caratteri e soltanto lettere, "
+               "cifre e simboli dell'alfabeto latino.")
         << QStringLiteral("txtPasswordNew,txtConferma");
 }
 
@@ -200,7 +206,8 @@ void TestAccess::passwordChange() {
     QCOMPARE(env->takeMessages(), QList<ShownMessage>{plain(message)});
     QVERIFY(change()->isVisible());
     const QStringList boxes = emptied.split(u',');
-    for (const QString& name : {QStringLiteral("txtPasswordOld"), QStringLiteral("txtPasswordNew"), QStringLiteral("txtConferma")})
+    for (const QString& name :
+         {QStringLiteral("txtPasswordOld"), QStringLiteral("txtPasswordNew"), QStringLiteral("txtConferma")})
         QCOMPARE(child<QLineEdit>(change(), name)->text().isEmpty(), boxes.contains(name));
     QCOMPARE(change()->focusWidget(), child<QLineEdit>(change(), boxes.first()));
     QCOMPARE(PasswordStore::read(storePath), before);
@@ -208,13 +215,15 @@ void TestAccess::passwordChange() {
 
 void TestAccess::changedPasswordOpensTheProgram() {
     QTest::mouseClick(login()->btnCambiaPassword, Qt::LeftButton);
-    fillChange(QStringLiteral(" girasoleFRESCO "), QStringLiteral(" Trifoglio "), QStringLiteral("Trifoglio"));
+    fillChange(QStringLiteral(" girasoleFRESCO "), QStringLiteral(" Trifoglio "),
+               QStringLiteral("Trifoglio"));
     QTest::mouseClick(change()->cmdOK, Qt::LeftButton);
     QCOMPARE(env->takeMessages(), QList<ShownMessage>{plain(kChanged)});
     QCOMPARE(visibleMainWindows(), QStringList{QStringLiteral("frmPassword")});
     QCOMPARE(login()->txtPassword->text(), QString());
     QCOMPARE(login()->focusWidget(), login()->txtPassword);
-    QCOMPARE(PasswordStore::read(env->path(PasswordStore::kFileName)), Crypt::Codifica(QStringLiteral("TRIFOGLIO")));
+    QCOMPARE(PasswordStore::read(env->path(PasswordStore::kFileName)),
+             Crypt::Codifica(QStringLiteral("TRIFOGLIO")));
 
     tryLogin(QStringLiteral("girasolefresco"));
     QCOMPARE(env->takeMessages(), QList<ShownMessage>{plain(kWrong)});
@@ -228,7 +237,8 @@ void TestAccess::changeWindowEnterChainAndClose() {
     QTest::mouseClick(login()->btnCambiaPassword, Qt::LeftButton);
     fillChange(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
     change()->txtPasswordOld->setFocus();
-    const QList<QLineEdit*> chain = {change()->txtPasswordNew, change()->txtConferma, change()->txtPasswordOld};
+    const QList<QLineEdit*> chain = {change()->txtPasswordNew, change()->txtConferma,
+                                     change()->txtPasswordOld};
     for (QLineEdit* next : chain) {
         QTest::keyClick(change()->focusWidget(), Qt::Key_Return);
         QCOMPARE(change()->focusWidget(), next);
@@ -267,16 +277,14 @@ void TestAccess::mainMenu() {
         QTest::mouseClick(p, Qt::LeftButton);
     }
     QCOMPARE(visibleMainWindows(), QStringList{QStringLiteral("frmAvvio")});
-    QCOMPARE(env->modalNames,
-             (QStringList{QStringLiteral("frmInfo"), QStringLiteral("frmGuida"), QStringLiteral("frmSplash")}));
+    QCOMPARE(env->modalNames, (QStringList{QStringLiteral("frmInfo"), QStringLiteral("frmGuida"),
+                                           QStringLiteral("frmSplash")}));
     env->modalNames.clear();
 
     // Each working area comes back to the menu when closed, never to the login.
     const std::pair<PictureButton*, QWidget*> areas[] = {
-        {menu->imgClienti, windows().frmClienti},
-        {menu->btnAnalisi, windows().frmParametri},
-        {menu->infClienti, windows().frmClienti},
-        {menu->imgRapporti, windows().frmMenuRapporti},
+        {menu->imgClienti, windows().frmClienti},       {menu->btnAnalisi, windows().frmParametri},
+        {menu->infClienti, windows().frmClienti},       {menu->imgRapporti, windows().frmMenuRapporti},
         {menu->btnRapporti, windows().frmMenuRapporti},
     };
     for (const auto& [p, area] : areas) {

@@ -3,9 +3,9 @@
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
 #include "app/windows.h"
-#include "reports/frmmenurapporti.h"
 #include "clients/frmclienti.h"
 #include "models/frmparametri.h"
+#include "reports/frmmenurapporti.h"
 #include "storage/codepage.h"
 #include "storage/records.h"
 #include "support/accessibility.h"
@@ -81,12 +81,26 @@ class TestAccessibility : public QObject {
             walk.visit(w, true, [w] { showAlone(w); });
         }
         QVERIFY2(walk.offenders.isEmpty(), qPrintable(walk.offenders.join(u'\n')));
-        for (const QString& name :
-             {u"frmPassword"_s, u"frmAvvio"_s, u"frmCambiaPassword"_s, u"frmParametri"_s, u"frmClienti"_s,
-              u"frmCodFisc"_s, u"frmPartitaIva"_s, u"frmCarta"_s, u"frmIban"_s, u"frmMenuRapporti"_s,
-              u"frmRapporti"_s, u"frmNumerazione"_s, u"frmLogo"_s, u"frmTrovaClienti"_s, u"frmRicontatta"_s,
-              u"frmTrovaParametri"_s, u"frmImportaParametri"_s, u"frmNonConsegnati"_s, u"frmTrovaRapporti"_s,
-              u"frmBackup"_s})
+        for (const QString& name : {u"frmPassword"_s,
+                                    u"frmAvvio"_s,
+                                    u"frmCambiaPassword"_s,
+                                    u"frmParametri"_s,
+                                    u"frmClienti"_s,
+                                    u"frmCodFisc"_s,
+                                    u"frmPartitaIva"_s,
+                                    u"frmCarta"_s,
+                                    u"frmIban"_s,
+                                    u"frmMenuRapporti"_s,
+                                    u"frmRapporti"_s,
+                                    u"frmNumerazione"_s,
+                                    u"frmLogo"_s,
+                                    u"frmTrovaClienti"_s,
+                                    u"frmRicontatta"_s,
+                                    u"frmTrovaParametri"_s,
+                                    u"frmImportaParametri"_s,
+                                    u"frmNonConsegnati"_s,
+                                    u"frmTrovaRapporti"_s,
+                                    u"frmBackup"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
         for (const QString& name : {u"frmFuoriLimite"_s, u"frmAndamento"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));

@@ -7,7 +7,7 @@ using namespace campionix;
 
 class TestCrypt : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void roundTripOfEveryByte();
     void storedForm();
     void decodingEdgeCases_data();
@@ -17,14 +17,17 @@ private slots:
 
 void TestCrypt::roundTripOfEveryByte() {
     QString all;
-    for (int c = 0; c < 256; ++c) all += QChar(static_cast<char16_t>(c));
+    for (int c = 0; c < 256; ++c)
+        all += QChar(static_cast<char16_t>(c));
     const QString stored = Crypt::Codifica(all);
     QCOMPARE(stored.size(), 512);
     QCOMPARE(Crypt::Decodifica(stored), all);
     // Every single character on its own, and in reverse order (the running key depends on what came before).
-    for (int c = 0; c < 256; ++c) QCOMPARE(Crypt::Decodifica(Crypt::Codifica(all.mid(c, 1))), all.mid(c, 1));
+    for (int c = 0; c < 256; ++c)
+        QCOMPARE(Crypt::Decodifica(Crypt::Codifica(all.mid(c, 1))), all.mid(c, 1));
     QString reversed;
-    for (auto it = all.crbegin(); it != all.crend(); ++it) reversed += *it;
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        reversed += *it;
     QCOMPARE(Crypt::Decodifica(Crypt::Codifica(reversed)), reversed);
 }
 
@@ -32,7 +35,8 @@ void TestCrypt::storedForm() {
     const QString stored = Crypt::Codifica(PasswordStore::normalized(QStringLiteral("  girasolefresco ")));
     QCOMPARE(stored, Crypt::Codifica(QStringLiteral("GIRASOLEFRESCO")));
     QCOMPARE(stored.size(), 28);
-    for (QChar c : stored) QVERIFY(QStringLiteral("0123456789ABCDEF").contains(c));
+    for (QChar c : stored)
+        QVERIFY(QStringLiteral("0123456789ABCDEF").contains(c));
     // Accented letters keep their case, so their two cases are stored differently.
     QVERIFY(Crypt::Codifica(PasswordStore::normalized(QStringLiteral("è"))) !=
             Crypt::Codifica(PasswordStore::normalized(QStringLiteral("È"))));

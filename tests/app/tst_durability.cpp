@@ -13,11 +13,11 @@
 #include "output/frmallegacartella.h"
 #include "reports/frmlogo.h"
 #include "reports/frmrapporti.h"
-#include "ui/logofile.h"
 #include "storage/durablefile.h"
 #include "storage/records.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
+#include "ui/logofile.h"
 #include "ui/widgets.h"
 
 #include <QDateTime>
@@ -37,8 +37,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAccess = u"Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\rAccertarsi di "
-                        u"possedere i privilegi di scrittura nella cartella di installazione del programma."_s;
+const QString kAccess =
+    u"Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\rAccertarsi di "
+    u"possedere i privilegi di scrittura nella cartella di installazione del programma."_s;
 const QString kInserted = u"La scheda corrente è stata inserita in archivio."_s;
 const QString kSaved = u"Le modifiche apportate alla scheda corrente sono state salvate in archivio."_s;
 const QString kExportQuestion =
@@ -46,15 +47,17 @@ const QString kExportQuestion =
     u"schede presenti in archivio.\r\n\r\nSi vuole esportare i dati adesso?"_s;
 const QString kExported =
     u"Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file di Excel?"_s;
-const QString kExportFailed = u"Attenzione: il sistema non permette di esportare i dati.\n\r\n\rAccertarsi che il "
-                              u"file di Excel non sia già aperto."_s;
+const QString kExportFailed =
+    u"Attenzione: il sistema non permette di esportare i dati.\n\r\n\rAccertarsi che il "
+    u"file di Excel non sia già aperto."_s;
 const QString kChanged = u"Modifica della password completata con successo."_s;
 const QString kChangeError = u"Attenzione: si è verificato un errore durante la procedura di modifica "
                              u"della password. Si consiglia di reinstallare il software."_s;
 const QString kPdfDone =
     u"L'esportazione della scheda in PDF è terminata con successo.\r\n\r\nSi vuole aprire il file?"_s;
-const QString kOverwrite = u"Attenzione: nella cartella dei documenti allegati è presente un file con lo stesso "
-                           u"nome.\r\n\r\nSi vuole sovrascrivere il file esistente?"_s;
+const QString kOverwrite =
+    u"Attenzione: nella cartella dei documenti allegati è presente un file con lo stesso "
+    u"nome.\r\n\r\nSi vuole sovrascrivere il file esistente?"_s;
 
 ShownMessage confirmation(const QString& text) {
     return {MsgKind::Confirmation, text};
@@ -214,7 +217,8 @@ class TstDurability : public QObject {
 
         env->answers = {true, false};
         esporta->click();
-        QCOMPARE(env->takeMessages(), (QList<ShownMessage>{confirmation(kExportQuestion), confirmation(kExported)}));
+        QCOMPARE(env->takeMessages(),
+                 (QList<ShownMessage>{confirmation(kExportQuestion), confirmation(kExported)}));
         const QByteArray written = fileBytes(file);
         QVERIFY(written.startsWith("<html xmlns:o="));
         QCOMPARE(written.count("<tr>"), 1 + (cards ? cards : 10));
@@ -228,7 +232,8 @@ class TstDurability : public QObject {
     void settingsAtReportCardClose() {
         QFETCH(unsigned, op);
         const QString ini = env->path(u"Campionix.ini"_s);
-        const QByteArray old = "[Numerazione Rapporti]\r\nInizio=5\r\n[Laboratorio]\r\nDenominazione=Vecchio\r\n";
+        const QByteArray old =
+            "[Numerazione Rapporti]\r\nInizio=5\r\n[Laboratorio]\r\nDenominazione=Vecchio\r\n";
         writeFile(ini, old);
         TfrmRapporti w;
         w.show();
@@ -369,7 +374,8 @@ class TstDurability : public QObject {
             writeFile(QDir(folder).filePath(stale), "x");
             QFile f(QDir(folder).filePath(stale));
             QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1),
+                                  QFileDevice::FileModificationTime));
         }
         writeFile(env->path(u"Clienti.xls"_s), "kept");
         startUp();

@@ -50,10 +50,10 @@ class TestGuide : public QObject {
         for (const HelpTopic& t : HelpTexts::topics())
             QVERIFY2(text.contains(t.title), qPrintable(t.title));
         QVERIFY(text.contains(u"girasolefresco"_s));
-        for (const QString& chapter : {u"Installazione e avvio"_s, u"scripts/run"_s, u"scripts/test"_s,
-                                       u"I file allegati"_s, u"Documenti_Allegati"_s, u"Copie di sicurezza"_s,
-                                       u"I file della cartella del programma"_s, u"Logo.bmp"_s,
-                                       u"Registro.csv"_s, u"Invia per e-mail"_s})
+        for (const QString& chapter :
+             {u"Installazione e avvio"_s, u"scripts/run"_s, u"scripts/test"_s, u"I file allegati"_s,
+              u"Documenti_Allegati"_s, u"Copie di sicurezza"_s, u"I file della cartella del programma"_s,
+              u"Logo.bmp"_s, u"Registro.csv"_s, u"Invia per e-mail"_s})
             QVERIFY2(text.contains(chapter), qPrintable(chapter));
     }
 

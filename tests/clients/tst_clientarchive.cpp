@@ -121,7 +121,6 @@ struct Card {
     QString focused() const { return w.focusWidget() ? w.focusWidget()->objectName() : QString(); }
 };
 
-
 } // namespace
 
 class TestClientArchive : public QObject {

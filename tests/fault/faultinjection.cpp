@@ -99,7 +99,8 @@ namespace campionix::fault {
 void inject(const QString& folder, unsigned ops, int passFirst) {
     g_ops = 0;
     const QByteArray native = QFile::encodeName(folder);
-    if (!realpath(native.constData(), g_folder)) std::snprintf(g_folder, sizeof g_folder, "%s", native.constData());
+    if (!realpath(native.constData(), g_folder))
+        std::snprintf(g_folder, sizeof g_folder, "%s", native.constData());
     g_pass = passFirst;
     g_failures = 0;
     g_ops = ops;

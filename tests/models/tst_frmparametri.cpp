@@ -42,7 +42,6 @@ const QString kDuplicata = QStringLiteral(
 const QString kSoloInArchivio = QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire "
                                                "soltanto dopo che questa è stata inserita in archivio.");
 
-
 // Card k of a test archive: its names, a line 1, a line 20 and an attachment.
 QByteArray model(int k) {
     TSchedaModello r;

@@ -378,10 +378,11 @@ class TstExportWindows : public QObject {
         QCOMPARE(env->takeMessages(), QList<ShownMessage>{error(kAccesso)});
         QCOMPARE(w->grdRecords->model()->rowCount(), 10);
         click(w->cmdEsporta);
-        QCOMPARE(env->takeMessages(),
-                 (QList<ShownMessage>{confirmation(kDomanda),
-                                      plain(u"Attenzione: il sistema non permette di esportare i dati.\n\r\n\rNon "
-                                            u"è stato possibile leggere l'archivio Parametri_Chimici.pro."_s)}));
+        QCOMPARE(
+            env->takeMessages(),
+            (QList<ShownMessage>{confirmation(kDomanda),
+                                 plain(u"Attenzione: il sistema non permette di esportare i dati.\n\r\n\rNon "
+                                       u"è stato possibile leggere l'archivio Parametri_Chimici.pro."_s)}));
         QVERIFY(!QFile::exists(w->exportPath()));
     }
 

@@ -194,9 +194,9 @@ void TestListWindow::pickOpensTheLaterModel() {
 }
 
 void TestListWindow::doubleClick_data() {
-    QTest::addColumn<bool>("empty");    // an empty archive
-    QTest::addColumn<int>("selected");  // the line selected before, -1 none
-    QTest::addColumn<int>("clicked");   // the line double-clicked, -1 the empty space under the lines
+    QTest::addColumn<bool>("empty");     // an empty archive
+    QTest::addColumn<int>("selected");   // the line selected before, -1 none
+    QTest::addColumn<int>("clicked");    // the line double-clicked, -1 the empty space under the lines
     QTest::addColumn<QString>("loaded"); // the model name on the card after, empty: nothing loaded
     QTest::newRow("on a line: that line") << false << -1 << 2 << u"Fanghi"_s;
     QTest::newRow("on a line other than the selected one") << false << 0 << 3 << u"Olio èxtra"_s;
@@ -221,8 +221,9 @@ void TestListWindow::doubleClick() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (selected >= 0) w.selectRow(selected);
     QWidget* viewport = w.lstRecords->viewport();
-    const QPoint at = clicked >= 0 ? w.lstRecords->visualRect(w.lstRecords->model()->index(clicked, 0)).center()
-                                   : QPoint(20, viewport->height() - 10);
+    const QPoint at = clicked >= 0
+                          ? w.lstRecords->visualRect(w.lstRecords->model()->index(clicked, 0)).center()
+                          : QPoint(20, viewport->height() - 10);
     QVERIFY(!w.lstRecords->indexAt(at).isValid() || clicked >= 0);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     QVERIFY(!w.isVisible());
@@ -304,7 +305,8 @@ void TestListWindow::printout() {
         QVERIFY2(lastFillTop - lastLineY > 4.646 && lastFillTop - lastLineY < 8.038,
                  qPrintable(QString::number(lastFillTop - lastLineY)));
     }
-    if (footerTop > 0) QVERIFY2(qAbs(lastFillTop - footerTop) < 0.01, qPrintable(QString::number(lastFillTop)));
+    if (footerTop > 0)
+        QVERIFY2(qAbs(lastFillTop - footerTop) < 0.01, qPrintable(QString::number(lastFillTop)));
 }
 
 // Stampa on the list window: the print dialog, then the printer (a PDF file here).

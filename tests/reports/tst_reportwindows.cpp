@@ -251,11 +251,12 @@ class TstReportWindows : public QObject {
         QTest::mouseClick(card->cmdNuovo, Qt::LeftButton);
         if (unreadable) {
             // The message names the settings file; the card stays as it was.
-            QCOMPARE(env->takeMessages(),
-                     QList<ShownMessage>{error(
-                         u"Attenzione: il sistema non permette di leggere le impostazioni della numerazione "
-                         u"dal file Campionix.ini.\n\r\n\rAccertarsi di possedere i privilegi di lettura nella "
-                         u"cartella di installazione del programma."_s)});
+            QCOMPARE(
+                env->takeMessages(),
+                QList<ShownMessage>{error(
+                    u"Attenzione: il sistema non permette di leggere le impostazioni della numerazione "
+                    u"dal file Campionix.ini.\n\r\n\rAccertarsi di possedere i privilegi di lettura nella "
+                    u"cartella di installazione del programma."_s)});
             QCOMPARE(card->txtCliente->text(), QStringLiteral("Rossi"));
             QCOMPARE(card->txtNumRap->text(), QStringLiteral("vecchio"));
         } else if (number.isEmpty()) {
@@ -483,8 +484,8 @@ class TstReportWindows : public QObject {
         QTest::newRow("jpg before bmp") << u"logo"_s << u"logo.jpg"_s << QSize(40, 20);
         QTest::newRow("jpeg") << u"foto"_s << u"foto.jpeg"_s << QSize(20, 10);
         QTest::newRow("bmp") << u"schema"_s << u"schema.bmp"_s << QSize(10, 10);
-        QTest::newRow("none exists: .jpg, the built-in picture") << u"nessuno"_s << u"nessuno.jpg"_s
-                                                                 << QSize(298, 186);
+        QTest::newRow("none exists: .jpg, the built-in picture")
+            << u"nessuno"_s << u"nessuno.jpg"_s << QSize(298, 186);
         QTest::newRow("an extension is kept") << u"schema.bmp"_s << u"schema.bmp"_s << QSize(10, 10);
     }
     void logoTypedNameGetsTheDefaultExtension() {

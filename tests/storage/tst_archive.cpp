@@ -18,7 +18,7 @@ using campionix::test::lockFreeForOthers;
 
 class TestArchive : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void emptyFileAndCreation();
     void fragmentIsNotARecordAndIsOverwrittenByAppend();
     void overwriteAndReadBack();
@@ -108,11 +108,13 @@ void TestArchive::failures() {
     QTemporaryDir dir;
     // A folder in place of the file, and a path below a regular file: both fail to open.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cartella.pro")));
-    QVERIFY_THROWS_EXCEPTION(ArchiveError, TArchivioSchede(dir.filePath(QStringLiteral("cartella.pro")), 3372));
+    QVERIFY_THROWS_EXCEPTION(ArchiveError,
+                             TArchivioSchede(dir.filePath(QStringLiteral("cartella.pro")), 3372));
     QFile plain(dir.filePath(QStringLiteral("file")));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
-    QVERIFY_THROWS_EXCEPTION(ArchiveError, TArchivioSchede(dir.filePath(QStringLiteral("file/Clienti.pro")), 3372));
+    QVERIFY_THROWS_EXCEPTION(ArchiveError,
+                             TArchivioSchede(dir.filePath(QStringLiteral("file/Clienti.pro")), 3372));
 
     // An existing file without write permission is neither opened nor replaced.
     if (::geteuid() != 0) {
@@ -189,7 +191,6 @@ void TestArchive::twoProcessesAppendingLoseNoCard() {
     }
     QCOMPARE(names.size(), 2 * kEach);
 }
-
 
 void TestArchive::appendLockSpansCountAndWrite() {
     QTemporaryDir dir;
@@ -348,7 +349,9 @@ void TestArchive::writesAfterTheArchiveWasReplaced() {
     const QByteArray bytes = fileBytes(path);
     QCOMPARE(bytes.size(), 2 * TSchedaCliente::Size);
     QCOMPARE(bytes.left(restored.size()), restored);
+    // clang-format off
     QCOMPARE(bytes.mid(TSchedaCliente::Size, 9), QByteArray("\x08" "Aggiunto"));
+    // clang-format on
 }
 
 #include "tst_archive.moc"

@@ -299,7 +299,8 @@ class TestBackup : public QObject {
         QCOMPARE(now, expected);
         QCOMPARE(inode(u"Parametri_Chimici.pro"_s), before);
         QVERIFY(inode(u"2023.rap"_s) != beforeRap);
-        QCOMPARE(QDir(program.path()).entryList({u".~campionix-*"_s}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(program.path()).entryList({u".~campionix-*"_s}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     // A card cut short by a crash is no card: the copy ends at the last whole one, and restores.
@@ -514,7 +515,8 @@ class TestBackup : public QObject {
             QTest::qWait(5);
         }
         // The writer was really at work during the copies.
-        QVERIFY2(writes->load() - writesBefore > 25, qPrintable(QString::number(writes->load() - writesBefore)));
+        QVERIFY2(writes->load() - writesBefore > 25,
+                 qPrintable(QString::number(writes->load() - writesBefore)));
     }
 
     // A copy of the program that opened the archive before a restore appends

@@ -57,7 +57,7 @@ bool wholeCard(const QByteArray& card) {
 
 class TestDurableFile : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void cleanup() { fault::clear(); }
     void replacesAndCreates();
     void keepsPermissionsAndFollowsLinks();
@@ -163,7 +163,8 @@ void TestDurableFile::refusals() {
     // A folder in the file's place, a missing folder.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Clienti.xls")));
     QVERIFY(!replaceFileDurably(dir.filePath(QStringLiteral("Clienti.xls")), QByteArray("x"), &error));
-    QVERIFY2(error.startsWith(dir.filePath(QStringLiteral("Clienti.xls")) + QStringLiteral(": ")), qPrintable(error));
+    QVERIFY2(error.startsWith(dir.filePath(QStringLiteral("Clienti.xls")) + QStringLiteral(": ")),
+             qPrintable(error));
     QVERIFY(!replaceFileDurably(dir.filePath(QStringLiteral("manca/Clienti.xls")), QByteArray("x"), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Clienti.xls")});
@@ -189,13 +190,15 @@ void TestDurableFile::faults_data() {
         const char* how = named ? "named" : "nameless";
         for (qsizetype size : {qsizetype(10), qsizetype(3 << 20)}) {
             const char* big = size > 100 ? "large" : "small";
-            QTest::addRow("%s %s disk full", how, big) << unsigned(fault::Write) << 0 << named << size << noSpace;
+            QTest::addRow("%s %s disk full", how, big)
+                << unsigned(fault::Write) << 0 << named << size << noSpace;
             QTest::addRow("%s %s sync fails", how, big) << unsigned(fault::Sync) << 0 << named << size << io;
-            QTest::addRow("%s %s rename fails", how, big) << unsigned(fault::Rename) << 0 << named << size << io;
+            QTest::addRow("%s %s rename fails", how, big)
+                << unsigned(fault::Rename) << 0 << named << size << io;
         }
         // Full after the first megabyte went out.
-        QTest::addRow("%s disk full midway", how) << unsigned(fault::Write) << 1 << named << qsizetype(3 << 20)
-                                                  << noSpace;
+        QTest::addRow("%s disk full midway", how)
+            << unsigned(fault::Write) << 1 << named << qsizetype(3 << 20) << noSpace;
     }
 }
 
@@ -214,12 +217,15 @@ void TestDurableFile::faults() {
     QString error;
     {
         fault::Scope scope(dir.path(), ops | (named ? unsigned(fault::NamelessTemp) : 0u), passFirst);
-        QVERIFY(!replaceFileDurably(path, [&](FileSink& sink) {
-            // In pieces, as the exports write.
-            for (qsizetype at = 0; at < fresh.size(); at += 1 << 20)
-                if (!sink.write(fresh.mid(at, 1 << 20))) return false;
-            return true;
-        }, &error));
+        QVERIFY(!replaceFileDurably(
+            path,
+            [&](FileSink& sink) {
+                // In pieces, as the exports write.
+                for (qsizetype at = 0; at < fresh.size(); at += 1 << 20)
+                    if (!sink.write(fresh.mid(at, 1 << 20))) return false;
+                return true;
+            },
+            &error));
         QVERIFY(fault::failures() > 0);
     }
     QCOMPARE(error, path + QStringLiteral(": ") + cause);

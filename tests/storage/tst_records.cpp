@@ -7,7 +7,7 @@ using namespace campionix;
 
 class TestRecords : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void offsets_data();
     void offsets();
     void clientRoundTrip();
@@ -25,7 +25,8 @@ void TestRecords::offsets_data() {
     QTest::newRow("model unit 7") << QStringLiteral("modello") << QStringLiteral("UM07") << 2066 + 242;
     QTest::newRow("model Desc03") << QStringLiteral("modello") << QStringLiteral("Desc03") << 10617;
     QTest::newRow("report Metodo02") << QStringLiteral("rapporto") << QStringLiteral("Metodo02") << 5435;
-    QTest::newRow("report Risultato30") << QStringLiteral("rapporto") << QStringLiteral("Risultato30") << 10773;
+    QTest::newRow("report Risultato30")
+        << QStringLiteral("rapporto") << QStringLiteral("Risultato30") << 10773;
     QTest::newRow("report Limite30") << QStringLiteral("rapporto") << QStringLiteral("Limite30") << 11703;
     QTest::newRow("report Consegnato") << QStringLiteral("rapporto") << QStringLiteral("Consegnato") << 11985;
 }
@@ -57,11 +58,14 @@ void TestRecords::clientRoundTrip() {
     QCOMPARE(card.size(), 3372);
     const QStringList names = card.layout().names();
     QCOMPARE(names.size(), 36);
-    for (int i = 0; i < names.size(); ++i) card.setText(names[i], QStringLiteral("v%1 è").arg(i));
+    for (int i = 0; i < names.size(); ++i)
+        card.setText(names[i], QStringLiteral("v%1 è").arg(i));
 
     TSchedaCliente back;
     back.setBytes(card.bytes());
-    for (int i = 0; i < names.size(); ++i) QCOMPARE(back.text(names[i]), QStringLiteral("v%1 è").arg(i).left(back.layout().find(names[i])->capacity));
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(back.text(names[i]),
+                 QStringLiteral("v%1 è").arg(i).left(back.layout().find(names[i])->capacity));
     // Sesso has capacity 1; Ricontatta 2.
     QCOMPARE(back.text(QStringLiteral("Sesso")), QStringLiteral("v"));
     QCOMPARE(back.text(QStringLiteral("Ricontatta")), QStringLiteral("v2"));
@@ -72,7 +76,8 @@ void TestRecords::namesAreUnique() {
          {&TSchedaCliente::layoutDef(), &TSchedaModello::layoutDef(), &TSchedaRapporto::layoutDef()}) {
         const QStringList names = layout->names();
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
-        for (const QString& n : names) QCOMPARE(layout->find(n)->name(), n);
+        for (const QString& n : names)
+            QCOMPARE(layout->find(n)->name(), n);
     }
     QCOMPARE(TSchedaModello::layoutDef().fields.size(), size_t(128));
     QVERIFY(!TSchedaModello::layoutDef().find(QStringLiteral("Parametro31")));

@@ -260,8 +260,10 @@ void TestScanner::order_data() {
         << QStringList{u"erba"_s, u"Erba"_s, u"zeta"_s, u"Èrba"_s, u"èrba"_s};
     // By their Windows-1252 codes: € 80, Š 8A, Œ 8C, Ž 8E, “ 93, – 96, š 9A, à E0, ÿ FF.
     QTest::newRow("code page order: 0x80-0x9F before the accented letters")
-        << QStringList{u"ÿ"_s, u"š"_s, u"à"_s, u"–"_s, u"“x”"_s, u"Ž"_s, u"Œ"_s, u"Š"_s, u"€ 5"_s, u"z"_s, u"5"_s}
-        << QStringList{u"5"_s, u"z"_s, u"€ 5"_s, u"Š"_s, u"Œ"_s, u"Ž"_s, u"“x”"_s, u"–"_s, u"š"_s, u"à"_s, u"ÿ"_s};
+        << QStringList{u"ÿ"_s, u"š"_s, u"à"_s,   u"–"_s, u"“x”"_s, u"Ž"_s,
+                       u"Œ"_s, u"Š"_s, u"€ 5"_s, u"z"_s, u"5"_s}
+        << QStringList{u"5"_s,   u"z"_s, u"€ 5"_s, u"Š"_s, u"Œ"_s, u"Ž"_s,
+                       u"“x”"_s, u"–"_s, u"š"_s,   u"à"_s, u"ÿ"_s};
     QTest::newRow("prefix first") << QStringList{u"Rossi Mario"_s, u"Rossi"_s, u"rossi "_s}
                                   << QStringList{u"Rossi"_s, u"rossi "_s, u"Rossi Mario"_s};
     QTest::newRow("empty") << QStringList{} << QStringList{};

@@ -8,7 +8,7 @@ using namespace campionix;
 
 class TestTextFields : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void store_data();
     void store();
     void load_data();
@@ -29,6 +29,7 @@ void TestTextFields::store_data() {
     QTest::addColumn<int>("capacity");
     QTest::addColumn<QByteArray>("bytes"); // length byte and characters
 
+    // clang-format off
     QTest::newRow("blanks around a name") << QStringLiteral("  Rossi Mario  ") << 50 << QByteArray("\x0b" "Rossi Mario");
     QTest::newRow("tab inside kept") << QStringLiteral("a\tb") << 50 << QByteArray("\x03" "a\tb");
     QTest::newRow("tab and line break at the ends removed")
@@ -48,6 +49,7 @@ void TestTextFields::store_data() {
     QTest::newRow("never more than 255") << QString(300, u'z') << 255 << (QByteArray(1, '\xFF') + QByteArray(255, 'z'));
     QTest::newRow("empty") << QString() << 30 << QByteArray(1, '\0');
     QTest::newRow("only blanks") << QStringLiteral(" \t ") << 30 << QByteArray(1, '\0');
+    // clang-format on
 }
 
 void TestTextFields::store() {
@@ -65,11 +67,13 @@ void TestTextFields::load_data() {
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QString>("text");
 
+    // clang-format off
     QTest::newRow("leftovers after the length") << QByteArray("\x03" "abcdefgh", 9) << QStringLiteral("abc");
     QTest::newRow("code page decoded") << QByteArray("\x04" "\xE8\x80\x9C\xEC", 5) << QStringLiteral("è€œì");
     QTest::newRow("trimmed on load") << QByteArray("\x05  ab ", 6) << QStringLiteral("ab");
     QTest::newRow("damaged length reads the capacity") << QByteArray("\xC8" "abcde", 6) << QStringLiteral("abcde");
     QTest::newRow("zero length") << QByteArray("\x00zzzzz", 6) << QString();
+    // clang-format on
 }
 
 void TestTextFields::load() {

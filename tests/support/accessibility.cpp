@@ -49,8 +49,8 @@ void walk(QWidget* w, QStringList& out) {
             out << name + QStringLiteral(" (") + QLatin1StringView(c->metaObject()->className()) + u')';
         // The text box of an editable list box is a control of its own for a screen reader
         // (its focus goes to the list box, so it is judged with it).
-        if (auto* combo = qobject_cast<QComboBox*>(c); combo && combo->lineEdit() && reachable(c) &&
-                                                      spokenName(combo->lineEdit()).isEmpty())
+        if (auto* combo = qobject_cast<QComboBox*>(c);
+            combo && combo->lineEdit() && reachable(c) && spokenName(combo->lineEdit()).isEmpty())
             out << name + QStringLiteral(" (its text box)");
         if (!compound(c)) walk(c, out);
     }

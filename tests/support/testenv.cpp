@@ -58,10 +58,13 @@ TestEnv::~TestEnv() {
     app().setWindowOpener({});
 }
 
-QString TestEnv::path(const QString& fileName) const { return QDir(m_dir.path()).filePath(fileName); }
+QString TestEnv::path(const QString& fileName) const {
+    return QDir(m_dir.path()).filePath(fileName);
+}
 
 void TestEnv::writePasswordStore(const QString& password) {
-    PasswordStore::write(path(PasswordStore::kFileName), Crypt::Codifica(PasswordStore::normalized(password)));
+    PasswordStore::write(path(PasswordStore::kFileName),
+                         Crypt::Codifica(PasswordStore::normalized(password)));
 }
 
 QList<ShownMessage> TestEnv::takeMessages() {

@@ -19,7 +19,7 @@ namespace campionix::test {
 // (with scripted answers to confirmations), modal windows, shell opens and the
 // end of the program. Restores the real services when it goes.
 class TestEnv {
-public:
+  public:
     TestEnv();
     ~TestEnv();
     TestEnv(const TestEnv&) = delete;
@@ -56,23 +56,30 @@ public:
     QStringList opened; // targets of the shell-open service
     int quits = 0;      // times the program was asked to end
 
-private:
+  private:
     QTemporaryDir m_dir;
 };
 
 // The named child of `parent`, failing the test when it is missing or of another type.
-template <typename T>
-T* child(QObject* parent, const QString& name) {
+template <typename T> T* child(QObject* parent, const QString& name) {
     T* w = parent->findChild<T*>(name);
     if (!w) qWarning("missing control %s", qPrintable(name));
     return w;
 }
 
 // Messages as the tests expect them.
-inline ShownMessage info(const QString& text) { return {MsgKind::Information, text}; }
-inline ShownMessage warning(const QString& text) { return {MsgKind::Warning, text}; }
-inline ShownMessage error(const QString& text) { return {MsgKind::Error, text}; }
-inline ShownMessage plain(const QString& text) { return {MsgKind::Plain, text}; }
+inline ShownMessage info(const QString& text) {
+    return {MsgKind::Information, text};
+}
+inline ShownMessage warning(const QString& text) {
+    return {MsgKind::Warning, text};
+}
+inline ShownMessage error(const QString& text) {
+    return {MsgKind::Error, text};
+}
+inline ShownMessage plain(const QString& text) {
+    return {MsgKind::Plain, text};
+}
 
 // Types text into a widget as a user would, with focus first.
 void typeInto(QWidget* w, const QString& text);

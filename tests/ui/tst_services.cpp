@@ -40,7 +40,8 @@ void TestServices::guardedActionsShowTheFailure() {
     guarded(nullptr, [] { throw std::runtime_error("disco pieno"); });
     guarded(nullptr, [&] { after = true; });
     QVERIFY(after);
-    QCOMPARE(env.messages, (QList<ShownMessage>{{MsgKind::Error, QStringLiteral("Si è verificato un errore: disco pieno")}}));
+    QCOMPARE(env.messages, (QList<ShownMessage>{
+                               {MsgKind::Error, QStringLiteral("Si è verificato un errore: disco pieno")}}));
     QCOMPARE(Messages::caption(MsgKind::Warning), QStringLiteral("Attenzione"));
     QVERIFY(archiveAccessMessage().contains(QStringLiteral("all'archivio.\n\r\n\rAccertarsi")));
 }
