@@ -2,7 +2,7 @@
 // years of 5,000 reports (675 MB) and 200 MB of attachments.
 //   cmake -DCAMPIONIX_BENCH=ON … && ./bench/bench_backup [scale]
 // `scale` (default 1) shrinks or grows every part of the folder alike.
-#include "storage/backup.h"
+#include "core/backup.h"
 #include "storage/records.h"
 
 #include <QCoreApplication>

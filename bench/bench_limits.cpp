@@ -3,14 +3,15 @@
 // over 10 yearly archives of 5,000 reports (675 MB), generated here. Prints the
 // time of `cat` on the same files beside each scan.
 //   cmake -DCAMPIONIX_BENCH=ON … && QT_QPA_PLATFORM=offscreen ./bench/bench_limits [folder]
+#include "core/limits.h"
+#include "core/listlines.h"
+#include "core/trend.h"
 #include "reports/frmandamento.h"
 #include "reports/frmrapporti.h"
 #include "reports/reportlists.h"
 #include "storage/codepage.h"
-#include "storage/limits.h"
 #include "storage/records.h"
 #include "storage/scanner.h"
-#include "storage/trend.h"
 #include "ui/appcontext.h"
 
 #include <QApplication>

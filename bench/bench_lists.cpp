@@ -3,6 +3,7 @@
 // on the same file, the scan, and the time until the sorted list is on screen.
 //   cmake -DCAMPIONIX_BENCH=ON … && QT_QPA_PLATFORM=offscreen ./bench/bench_lists [folder]
 #include "clients/clientlists.h"
+#include "core/listlines.h"
 #include "reports/frmrapporti.h"
 #include "reports/reportlists.h"
 #include "storage/records.h"

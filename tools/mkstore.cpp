@@ -1,6 +1,6 @@
 // Writes the first-access password store of a new installation:
 //   campionix_mkstore <path of unins000.dll> <password>
-#include "app/crypt.h"
+#include "core/crypt.h"
 
 #include <QCoreApplication>
 #include <QFile>

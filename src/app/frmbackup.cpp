@@ -1,6 +1,6 @@
 #include "app/frmbackup.h"
 
-#include "storage/backup.h"
+#include "core/backup.h"
 #include "storage/inifile.h"
 #include "ui/aids.h"
 #include "ui/appcontext.h"

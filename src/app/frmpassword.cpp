@@ -1,8 +1,8 @@
 #include "app/frmpassword.h"
 
-#include "app/crypt.h"
 #include "app/frmavvio.h"
 #include "app/windows.h"
+#include "core/crypt.h"
 #include "storage/codepage.h"
 #include "ui/aids.h"
 #include "ui/appcontext.h"

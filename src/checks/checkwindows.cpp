@@ -1,6 +1,6 @@
 #include "checks/checkwindows.h"
 
-#include "checks/identifiers.h"
+#include "core/identifiers.h"
 #include "storage/codepage.h"
 #include "ui/aids.h"
 #include "ui/formats.h"

@@ -1,6 +1,7 @@
 #include "clients/clientlists.h"
 
 #include "clients/frmclienti.h"
+#include "core/listlines.h"
 #include "storage/archivio.h"
 #include "storage/records.h"
 #include "storage/scanner.h"

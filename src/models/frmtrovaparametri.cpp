@@ -1,5 +1,6 @@
 #include "models/frmtrovaparametri.h"
 
+#include "core/listlines.h"
 #include "models/frmparametri.h"
 #include "storage/archivio.h"
 #include "storage/records.h"

@@ -1,5 +1,6 @@
 #include "output/listwindow.h"
 
+#include "core/listlines.h"
 #include "output/listprint.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"

@@ -12,8 +12,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-// Only the std::shared_ptr interface of qpdf.
-#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/trend.h"
+#include "core/trend.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

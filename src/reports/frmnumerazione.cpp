@@ -1,6 +1,6 @@
 #include "reports/frmnumerazione.h"
 
-#include "reports/numbering.h"
+#include "core/numbering.h"
 #include "storage/codepage.h"
 #include "storage/inifile.h"
 #include "storage/record.h"

@@ -2,6 +2,7 @@
 #include "reports/frmrapporti.h"
 
 #include "checks/checkwindows.h"
+#include "core/numbering.h"
 #include "output/frmallegacartella.h"
 #include "output/pageengine.h"
 #include "reports/frmandamento.h"
@@ -11,7 +12,6 @@
 #include "reports/frmnumerazione.h"
 #include "reports/frmstamparap.h"
 #include "reports/limitflags.h"
-#include "reports/numbering.h"
 #include "reports/reportfields.h"
 #include "reports/reportlists.h"
 #include "storage/archivio.h"

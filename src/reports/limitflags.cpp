@@ -1,6 +1,6 @@
 #include "reports/limitflags.h"
 
-#include "storage/limits.h"
+#include "core/limits.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -2,6 +2,7 @@
 
 #include "reports/frmrapporti.h"
 
+#include "core/listlines.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/records.h"

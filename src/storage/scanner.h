@@ -91,35 +91,4 @@ class RecordScan {
 qint64 scanField(TArchivioSchede& archive, const FieldDef& field,
                  const std::function<void(QByteArrayView bytes, qint64 index)>& hit);
 
-// ---- The lines of the list windows, built from raw records ----
-
-// The client line: name (26), "  Tel. ", contact (15), "  ", occupation (25),
-// "  Prod. ", products (30), "  ", notes; the recontact line ends with the
-// pending issues instead of the notes.
-QString clientLine(const char* record);
-QString recontactLine(const char* record);
-// The model line: analysis name (40), "  Campione: ", sample type.
-QString modelLine(const char* record);
-// The report line: client (30), "  N. ", number (12), "  Data: ", date (10),
-// "  ", analysis (35), "  Campione: ", sample.
-QString reportLine(const char* record);
-
-// The result lines of a report whose result is out of its limit (judged on the
-// stored bytes of the two fields), and the first of them (1-30; 0 when none).
-struct OutOfLimit {
-    int count = 0;
-    int first = 0;
-};
-OutOfLimit outOfLimitLines(const char* record);
-// The non-conforming report line: the report line, "  Fuori limite: ", the
-// count and the parameter of the first line out of limit in brackets; empty
-// for a report with none.
-QString nonConformingLine(const char* record);
-
-// The order of the lists: the Windows-1252 codes the archive keeps, compared
-// after turning a-z into A-Z (so "€", "Š" and the curly quotes, 0x80-0x9F,
-// come before the accented letters); equal lines keep the order they came in.
-QByteArray listSortKey(QStringView line);
-void sortListLines(QStringList& lines);
-
 } // namespace campionix

@@ -1,9 +1,9 @@
 // Start-up, login, password change and the main menu, on the real windows.
-#include "app/crypt.h"
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
 #include "app/windows.h"
 #include "clients/frmclienti.h"
+#include "core/crypt.h"
 #include "models/frmparametri.h"
 #include "reports/frmmenurapporti.h"
 #include "support/testenv.h"

@@ -4,7 +4,7 @@
 #include "app/frmavvio.h"
 #include "app/frmbackup.h"
 #include "app/windows.h"
-#include "storage/backup.h"
+#include "core/backup.h"
 #include "storage/inifile.h"
 #include "storage/records.h"
 #include "support/files.h"

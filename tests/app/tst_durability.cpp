@@ -2,11 +2,11 @@
 // or a rename: the window says what its failure always says (or nothing, where it is silent), the
 // old file stays byte for byte, no temporary file is left, and the same action works afterwards.
 
-#include "app/crypt.h"
 #include "app/frmpassword.h"
 #include "app/windows.h"
 #include "clients/frmclienti.h"
 #include "clients/frmexpclienti.h"
+#include "core/crypt.h"
 #include "fault/faultinjection.h"
 #include "models/frmexpparametri.h"
 #include "output/exportwindow.h"

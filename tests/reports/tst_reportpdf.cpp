@@ -25,7 +25,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDFJob.hh>
 #include <qpdf/QPDFLogger.hh>
 

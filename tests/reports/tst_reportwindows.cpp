@@ -3,12 +3,12 @@
 
 #include "app/frmavvio.h"
 #include "app/windows.h"
+#include "core/numbering.h"
 #include "reports/frmcalendario.h"
 #include "reports/frmlogo.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmnumerazione.h"
 #include "reports/frmrapporti.h"
-#include "reports/numbering.h"
 #include "storage/records.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"

@@ -1,5 +1,4 @@
-// The archive scanner: filters on raw Windows-1252 bytes, their combination,
-// the lines of the lists and their order.
+// The archive scanner: filters on raw Windows-1252 bytes and their combination.
 #include "storage/archivio.h"
 #include "storage/records.h"
 #include "storage/scanner.h"
@@ -52,9 +51,6 @@ class TestScanner : public QObject {
     void combination();
     void emptyAndFailingArchive();
     void blocksKeepFileOrderAndIndexes();
-    void lines();
-    void order_data();
-    void order();
 };
 
 void TestScanner::matching_data() {
@@ -219,61 +215,6 @@ void TestScanner::blocksKeepFileOrderAndIndexes() {
     QCOMPARE(read, count);
     QCOMPARE(expected, count);
     QVERIFY(inOrder);
-}
-
-void TestScanner::lines() {
-    TSchedaCliente c;
-    c.setText(u"Cliente", QStringLiteral("Società Agricola Fratelli Bianchi"));
-    c.setText(u"Recapito", QStringLiteral("333 1234567"));
-    c.setText(u"Occupazione", QStringLiteral("Viticoltore"));
-    c.setText(u"Prodotti", QStringLiteral("Analisi vini"));
-    c.setText(u"Note", QStringLiteral("  chiamare  "));
-    c.setText(u"Questioni", QStringLiteral("Fattura"));
-    QCOMPARE(clientLine(c.data()), u"Società Agricola Fratelli   Tel. 333 1234567      Viticoltore"
-                                   u"                Prod. Analisi vini                    chiamare"_s);
-    QVERIFY(recontactLine(c.data()).endsWith(u"Analisi vini                    Fattura"_s));
-
-    TSchedaModello m;
-    m.setText(u"Analisi", QStringLiteral("Analisi chimica completa delle acque potabili"));
-    m.setText(u"Campione", QStringLiteral("Acqua"));
-    QCOMPARE(modelLine(m.data()), u"Analisi chimica completa delle acque pot  Campione: Acqua"_s);
-
-    TSchedaRapporto r;
-    r.setText(u"NumRap", QStringLiteral("12/2024"));
-    r.setText(u"Data", QStringLiteral("03/02/2024"));
-    r.setText(u"Analisi", QStringLiteral("Potabilità"));
-    r.setText(u"Campione", QStringLiteral("Acqua di pozzo"));
-    QCOMPARE(reportLine(r.data()), QString(30, u' ') + u"  N. 12/2024       Data: 03/02/2024  Potabilità"_s +
-                                       QString(25, u' ') + u"  Campione: Acqua di pozzo"_s);
-}
-
-void TestScanner::order_data() {
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QStringList>("sorted");
-    QTest::newRow("a-z folded, equal lines keep their order")
-        << QStringList{u"zeta"_s, u"Alfa"_s, u"alfa"_s, u"ALFA"_s}
-        << QStringList{u"Alfa"_s, u"alfa"_s, u"ALFA"_s, u"zeta"_s};
-    QTest::newRow("small letters compare as capitals")
-        << QStringList{u"[x"_s, u"a"_s, u"_"_s, u"B"_s} << QStringList{u"a"_s, u"B"_s, u"[x"_s, u"_"_s};
-    QTest::newRow("accented letters by their own codes")
-        << QStringList{u"Èrba"_s, u"erba"_s, u"èrba"_s, u"Erba"_s, u"zeta"_s}
-        << QStringList{u"erba"_s, u"Erba"_s, u"zeta"_s, u"Èrba"_s, u"èrba"_s};
-    // By their Windows-1252 codes: € 80, Š 8A, Œ 8C, Ž 8E, “ 93, – 96, š 9A, à E0, ÿ FF.
-    QTest::newRow("code page order: 0x80-0x9F before the accented letters")
-        << QStringList{u"ÿ"_s, u"š"_s, u"à"_s,   u"–"_s, u"“x”"_s, u"Ž"_s,
-                       u"Œ"_s, u"Š"_s, u"€ 5"_s, u"z"_s, u"5"_s}
-        << QStringList{u"5"_s,   u"z"_s, u"€ 5"_s, u"Š"_s, u"Œ"_s, u"Ž"_s,
-                       u"“x”"_s, u"–"_s, u"š"_s,   u"à"_s, u"ÿ"_s};
-    QTest::newRow("prefix first") << QStringList{u"Rossi Mario"_s, u"Rossi"_s, u"rossi "_s}
-                                  << QStringList{u"Rossi"_s, u"rossi "_s, u"Rossi Mario"_s};
-    QTest::newRow("empty") << QStringList{} << QStringList{};
-}
-
-void TestScanner::order() {
-    QFETCH(QStringList, lines);
-    QFETCH(QStringList, sorted);
-    sortListLines(lines);
-    QCOMPARE(lines, sorted);
 }
 
 QTEST_GUILESS_MAIN(TestScanner)

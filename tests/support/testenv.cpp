@@ -1,7 +1,7 @@
 #include "support/testenv.h"
 
-#include "app/crypt.h"
 #include "app/windows.h"
+#include "core/crypt.h"
 #include "output/printing.h"
 #include "ui/appcontext.h"
 #include "ui/services.h"

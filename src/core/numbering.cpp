@@ -1,4 +1,4 @@
-#include "reports/numbering.h"
+#include "core/numbering.h"
 
 #include "storage/codepage.h"
 #include "storage/record.h"

@@ -1,7 +1,7 @@
 // Results read against their limits: one table of (limit, result) -> judgement,
 // each row read both as typed and as the archive's Windows-1252 bytes.
+#include "core/limits.h"
 #include "storage/codepage.h"
-#include "storage/limits.h"
 
 #include <QTest>
 
@@ -150,11 +150,11 @@ class TestLimits : public QObject {
         QCOMPARE(max->kind, LimitKind::Maximum);
         QCOMPARE(max->high, 1200.5);
         QVERIFY(max->highStrict);
-        const std::optional<Result> r = readResult(u" -0,25 ");
+        const std::optional<Reading> r = readResult(u" -0,25 ");
         QVERIFY(r);
         QCOMPARE(r->value, -0.25);
         QCOMPARE(r->censoring, Censoring::None);
-        const std::optional<Result> c = readResult(QByteArrayView("> 2000"));
+        const std::optional<Reading> c = readResult(QByteArrayView("> 2000"));
         QVERIFY(c);
         QCOMPARE(c->censoring, Censoring::Above);
         QVERIFY(c->strict);

@@ -1,8 +1,8 @@
 // Backup copies of the program folder: what goes in, the read-back check,
 // crafted zips refused before anything is written, a writer of another
 // process (appending or overwriting), cancel and a failing disk.
+#include "core/backup.h"
 #include "storage/archivio.h"
-#include "storage/backup.h"
 #include "storage/records.h"
 #include "support/files.h"
 #include "support/processtools.h"

@@ -1,5 +1,5 @@
 // Scrambling of the stored password and the comparison rule.
-#include "app/crypt.h"
+#include "core/crypt.h"
 
 #include <QTest>
 

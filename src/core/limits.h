@@ -65,7 +65,7 @@ struct Limit {
 
 enum class Censoring : unsigned char { None, Below, Above };
 
-struct Result {
+struct Reading {
     double value = 0;
     Censoring censoring = Censoring::None;
     bool strict = false; // "<" and ">" (the value itself excluded)
@@ -74,10 +74,10 @@ struct Result {
 
 std::optional<Limit> readLimit(QStringView text);
 std::optional<Limit> readLimit(QByteArrayView cp1252);
-std::optional<Result> readResult(QStringView text);
-std::optional<Result> readResult(QByteArrayView cp1252);
+std::optional<Reading> readResult(QStringView text);
+std::optional<Reading> readResult(QByteArrayView cp1252);
 
-Judgement judge(const Result& result, const Limit& limit);
+Judgement judge(const Reading& result, const Limit& limit);
 Judgement judge(QStringView result, QStringView limit);
 Judgement judge(QByteArrayView result, QByteArrayView limit);
 

@@ -1,5 +1,6 @@
-#include "storage/trend.h"
+#include "core/trend.h"
 
+#include "core/listlines.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/records.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/limits.h"
+#include "core/limits.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/crypt.h"
+#include "core/crypt.h"
 
 #include "storage/codepage.h"
 #include "storage/inifile.h"

@@ -1,4 +1,4 @@
-#include "checks/identifiers.h"
+#include "core/identifiers.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "storage/backup.h"
+#include "core/backup.h"
 
 #include "storage/durablefile.h"
 #include "storage/records.h"
@@ -379,7 +379,7 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
 
     // Read back: the copy on the disk holds every file whole.
     const qint64 writtenWork = done;
-    Limits unlimited;
+    RestoreBounds unlimited;
     unlimited.ratio = 0;
     unlimited.maxTotal = 0;
     const Check check = verify(
@@ -411,7 +411,7 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
 // ---- Verify ----
 
 Check verify(const QString& zipPath, const QString& targetFolder, const Progress& progress,
-             const Limits& limits) {
+             const RestoreBounds& bounds) {
     const Utf8Names utf8;
     Check check;
     auto refuse = [&](Refusal r, const QString& file = {}, const QString& detail = {}) {
@@ -474,8 +474,8 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
     // Nothing unpacked may fill the disk: archives are bounded by the total, the
     // other files also by the size of the zip.
     const qint64 zipSize = QFileInfo(zipPath).size();
-    if (limits.maxTotal > 0 && total > limits.maxTotal) return refuse(Refusal::TooLarge);
-    if (limits.ratio > 0 && ratioBytes > std::max(limits.floor, limits.ratio * zipSize))
+    if (bounds.maxTotal > 0 && total > bounds.maxTotal) return refuse(Refusal::TooLarge);
+    if (bounds.ratio > 0 && ratioBytes > std::max(bounds.floor, bounds.ratio * zipSize))
         return refuse(Refusal::TooLarge);
     if (!targetFolder.isEmpty()) {
         const QStorageInfo disk(targetFolder);

@@ -82,7 +82,7 @@ struct Check {
 // The limits of a restore: the data may not exceed 20 times the zip's size
 // (record archives, being mostly blank cards, are bounded by `maxTotal` and the
 // free space only), nor `maxTotal`, nor the free space of `targetFolder`.
-struct Limits {
+struct RestoreBounds {
     qint64 ratio = 20;
     qint64 floor = qint64(64) << 20; // below this no ratio is looked at
     qint64 maxTotal = qint64(20) << 30;
@@ -91,7 +91,7 @@ struct Limits {
 // Reads the whole zip and checks it as a restore would use it; writes nothing.
 // `targetFolder` (may be empty) is where it would be restored, for the free space.
 Check verify(const QString& zipPath, const QString& targetFolder = {}, const Progress& progress = {},
-             const Limits& limits = {});
+             const RestoreBounds& bounds = {});
 
 // Replaces each data file of `folder` with the one in the zip (verified
 // beforehand), with a durable replacement each, under the append lock of each

@@ -1,4 +1,4 @@
-#include "storage/limits.h"
+#include "core/limits.h"
 
 #include "storage/codepage.h"
 
@@ -302,10 +302,10 @@ template <typename Unit> std::optional<Limit> readLimitOf(const Unit* p, qsizety
     return limit;
 }
 
-template <typename Unit> std::optional<Result> readResultOf(const Unit* p, qsizetype n) {
+template <typename Unit> std::optional<Reading> readResultOf(const Unit* p, qsizetype n) {
     Reader<Unit> r(p, n);
     r.skipBlanks();
-    Result result;
+    Reading result;
     if (r.literal("<=") || r.literal("=<")) {
         result.censoring = Censoring::Below;
     } else if (r.one(U'<')) {
@@ -367,14 +367,14 @@ std::optional<Limit> readLimit(QStringView text) {
 std::optional<Limit> readLimit(QByteArrayView cp1252) {
     return readLimitOf(cp1252.data(), cp1252.size());
 }
-std::optional<Result> readResult(QStringView text) {
+std::optional<Reading> readResult(QStringView text) {
     return readResultOf(text.data(), text.size());
 }
-std::optional<Result> readResult(QByteArrayView cp1252) {
+std::optional<Reading> readResult(QByteArrayView cp1252) {
     return readResultOf(cp1252.data(), cp1252.size());
 }
 
-Judgement judge(const Result& result, const Limit& limit) {
+Judgement judge(const Reading& result, const Limit& limit) {
     const bool hasLow = limit.kind != LimitKind::Maximum;
     const bool hasHigh = limit.kind != LimitKind::Minimum;
     const End limitLow{!hasLow, limit.low, limit.lowStrict};
@@ -400,21 +400,21 @@ Judgement judge(const Result& result, const Limit& limit) {
 }
 
 Judgement judge(QStringView result, QStringView limit) {
-    const std::optional<Result> r = readResult(result);
+    const std::optional<Reading> r = readResult(result);
     if (!r) return {};
     const std::optional<Limit> l = readLimit(limit);
     return l ? judge(*r, *l) : Judgement{};
 }
 
 Judgement judge(QByteArrayView result, QByteArrayView limit) {
-    const std::optional<Result> r = readResult(result);
+    const std::optional<Reading> r = readResult(result);
     if (!r) return {};
     const std::optional<Limit> l = readLimit(limit);
     return l ? judge(*r, *l) : Judgement{};
 }
 
 QString outOfLimitSentence(QStringView result, QStringView limit) {
-    const std::optional<Result> r = readResult(result);
+    const std::optional<Reading> r = readResult(result);
     const std::optional<Limit> l = readLimit(limit);
     if (!r || !l) return {};
     const Judgement j = judge(*r, *l);

@@ -1,0 +1,131 @@
+#include "core/listlines.h"
+
+#include "core/limits.h"
+#include "storage/codepage.h"
+#include "storage/records.h"
+#include "storage/scanner.h"
+
+#include <algorithm>
+#include <numeric>
+#include <span>
+#include <stdexcept>
+
+namespace campionix {
+
+namespace {
+
+const FieldDef& fieldNamed(std::span<const FieldDef> fields, std::string_view prefix, int number = 0) {
+    for (const FieldDef& f : fields)
+        if (f.prefix == prefix && f.number == number) return f;
+    throw std::out_of_range("unknown record field");
+}
+
+QString text(const char* record, const FieldDef& field) {
+    return readShortText(record + field.offset, field.capacity);
+}
+
+QString fixed(const char* record, const FieldDef& field, int width) {
+    return text(record, field).leftJustified(width, u' ', true);
+}
+
+} // namespace
+
+namespace {
+QString clientHead(const char* r) {
+    static const FieldDef& cliente = fieldNamed(kClienteFields, "Cliente");
+    static const FieldDef& recapito = fieldNamed(kClienteFields, "Recapito");
+    static const FieldDef& occupazione = fieldNamed(kClienteFields, "Occupazione");
+    static const FieldDef& prodotti = fieldNamed(kClienteFields, "Prodotti");
+    return fixed(r, cliente, 26) + QStringLiteral("  Tel. ") + fixed(r, recapito, 15) + QStringLiteral("  ") +
+           fixed(r, occupazione, 25) + QStringLiteral("  Prod. ") + fixed(r, prodotti, 30) +
+           QStringLiteral("  ");
+}
+} // namespace
+
+QString clientLine(const char* record) {
+    static const FieldDef& note = fieldNamed(kClienteFields, "Note");
+    return clientHead(record) + text(record, note);
+}
+
+QString recontactLine(const char* record) {
+    static const FieldDef& questioni = fieldNamed(kClienteFields, "Questioni");
+    return clientHead(record) + text(record, questioni);
+}
+
+QString modelLine(const char* record) {
+    static const FieldDef& analisi = fieldNamed(kModelloFields, "Analisi");
+    static const FieldDef& campione = fieldNamed(kModelloFields, "Campione");
+    return fixed(record, analisi, 40) + QStringLiteral("  Campione: ") + text(record, campione);
+}
+
+QString reportLine(const char* record) {
+    static const FieldDef& cliente = fieldNamed(kRapportoFields, "Cliente");
+    static const FieldDef& numRap = fieldNamed(kRapportoFields, "NumRap");
+    static const FieldDef& data = fieldNamed(kRapportoFields, "Data");
+    static const FieldDef& analisi = fieldNamed(kRapportoFields, "Analisi");
+    static const FieldDef& campione = fieldNamed(kRapportoFields, "Campione");
+    return fixed(record, cliente, 30) + QStringLiteral("  N. ") + fixed(record, numRap, 12) +
+           QStringLiteral("  Data: ") + fixed(record, data, 10) + QStringLiteral("  ") +
+           fixed(record, analisi, 35) + QStringLiteral("  Campione: ") + text(record, campione);
+}
+
+namespace {
+// The fields of one column of the thirty result lines.
+std::array<FieldDef, 30> lineColumn(std::string_view prefix) {
+    std::array<FieldDef, 30> out{};
+    for (int n = 1; n <= 30; ++n)
+        out[static_cast<size_t>(n - 1)] = fieldNamed(kRapportoFields, prefix, n);
+    return out;
+}
+} // namespace
+
+OutOfLimit outOfLimitLines(const char* record) {
+    static const std::array<FieldDef, 30> results = lineColumn("Risultato");
+    static const std::array<FieldDef, 30> limits = lineColumn("Limite");
+    OutOfLimit out;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const QByteArrayView result = storedBytes(record, results[i]);
+        if (result.isEmpty()) continue;
+        const QByteArrayView limit = storedBytes(record, limits[i]);
+        if (limit.isEmpty() || Limits::judge(result, limit).verdict != Limits::Verdict::OutOfLimit) continue;
+        if (out.count++ == 0) out.first = static_cast<int>(i) + 1;
+    }
+    return out;
+}
+
+QString nonConformingLine(const char* record) {
+    static const std::array<FieldDef, 30> parameters = lineColumn("Parametro");
+    const OutOfLimit out = outOfLimitLines(record);
+    if (out.count == 0) return {};
+    QString parameter = text(record, parameters[static_cast<size_t>(out.first - 1)]);
+    if (parameter.isEmpty()) parameter = QStringLiteral("riga ") + QString::number(out.first);
+    return reportLine(record) + QStringLiteral("  Fuori limite: ") + QString::number(out.count) +
+           QStringLiteral(" (") + parameter + u')';
+}
+
+QByteArray listSortKey(QStringView line) {
+    return toCp1252UpperAscii(line);
+}
+
+void sortListLines(QStringList& lines) {
+    std::vector<QByteArray> keys;
+    keys.reserve(static_cast<size_t>(lines.size()));
+    bool sorted = true;
+    for (const QString& l : lines) {
+        keys.push_back(listSortKey(l));
+        if (keys.size() > 1 && keys.back() < keys[keys.size() - 2]) sorted = false;
+    }
+    if (sorted) return;
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+    });
+    QStringList out;
+    out.reserve(lines.size());
+    for (qsizetype i : order)
+        out.append(std::move(lines[i]));
+    lines = std::move(out);
+}
+
+} // namespace campionix
