@@ -3,6 +3,7 @@
 // grid, and the peak memory of the whole run.
 //   cmake -DCAMPIONIX_BENCH=ON … && ./bench/bench_export
 #include "clients/frmexpclienti.h"
+#include "core/programfolder.h"
 #include "output/exportgrid.h"
 #include "output/xlswriter.h"
 #include "storage/records.h"

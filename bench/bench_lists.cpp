@@ -4,6 +4,7 @@
 //   cmake -DCAMPIONIX_BENCH=ON … && QT_QPA_PLATFORM=offscreen ./bench/bench_lists [folder]
 #include "clients/clientlists.h"
 #include "core/listlines.h"
+#include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 #include "reports/reportlists.h"
 #include "storage/records.h"

@@ -2,6 +2,7 @@
 // client card PDF with its rewrite.
 //   cmake -DCAMPIONIX_BENCH=ON … && QT_QPA_PLATFORM=offscreen ./bench/bench_printing
 #include "clients/clientprint.h"
+#include "core/programfolder.h"
 #include "output/printing.h"
 #include "reports/frmstamparap.h"
 

@@ -1,6 +1,7 @@
 #include "app/frmbackup.h"
 
 #include "core/backup.h"
+#include "core/programfolder.h"
 #include "storage/inifile.h"
 #include "ui/aids.h"
 #include "ui/appcontext.h"
@@ -70,7 +71,7 @@ QString sizeText(const QString& name, qint64 bytes) {
         text = QString::number(double(bytes) / 1024.0, 'f', 1).replace(u'.', u',') + u" KB"_s;
     else
         text = QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1).replace(u'.', u',') + u" MB"_s;
-    const int record = Backup::recordSizeOf(name);
+    const int record = ProgramFolder::recordSizeOf(name);
     if (record) {
         const qint64 cards = bytes / record;
         text += cards == 1 ? u" (1 scheda)"_s : u" (%1 schede)"_s.arg(cards);
@@ -114,11 +115,13 @@ QString TfrmBackup::refusalMessage(const Backup::Check& check) {
               u" non corrisponde a quella dichiarata nella copia."_s;
         break;
     case R::TooLarge:
-        why =
-            check.detail == u"disk"_s
-                ? u"I dati della copia non entrano nello spazio libero del disco."_s
-                : u"La copia dichiara molti più dati di quanti un file della sua dimensione possa contenere."_s;
+        why = u"La copia dichiara molti più dati di quanti un file della sua dimensione possa contenere."_s;
         break;
+    case R::NoRoom:
+        why = u"I dati della copia non entrano nello spazio libero del disco."_s;
+        break;
+    case R::Cancelled:
+        return {};
     case R::BadCrc:
         why = u"Il file "_s + check.file + u" nella copia è danneggiato: il controllo CRC non corrisponde."_s;
         break;
@@ -130,6 +133,26 @@ QString TfrmBackup::refusalMessage(const Backup::Check& check) {
     }
     return u"Attenzione: la copia di sicurezza scelta non può essere ripristinata; i dati attuali non sono stati toccati.\r\n\r\n"_s +
            why;
+}
+
+QString TfrmBackup::failureMessage(const Backup::Result& result) {
+    using F = Backup::Failure;
+    switch (result.failure) {
+    case F::None:
+    case F::Io:
+    case F::Zip:
+        break;
+    case F::FileShrank:
+        return result.path + u": il file si è accorciato durante la copia"_s;
+    case F::ReadBack:
+        return result.path + u": la verifica della copia scritta non è riuscita"_s +
+               (result.error.isEmpty() ? QString() : u" ("_s + result.error + u')');
+    case F::ChangedSinceCheck:
+        return result.path + u": la copia è cambiata dopo la verifica"_s;
+    case F::FolderNotMade:
+        return result.path + u": la cartella non si può creare"_s;
+    }
+    return result.error;
 }
 
 TfrmBackup::TfrmBackup(QWidget* owner)
@@ -168,16 +191,13 @@ TfrmBackup::TfrmBackup(QWidget* owner)
     inside->addLayout(heading);
 
     lblSpiegazione = new QLabel(
-        u"La copia di sicurezza raccoglie in un solo file zip tutti i dati del programma: clienti, modelli "
-        u"di "
-        "analisi, rapporti di prova di ogni anno, impostazioni, logo, password, documenti allegati e "
-        "rapporti in "
-        "PDF. Il file viene riletto e controllato prima di dare la copia per buona. Conviene crearla spesso "
-        "e "
-        "conservarla su un altro disco o su una chiavetta USB.\n\n"
-        "Il ripristino controlla per intero la copia scelta, mostra i file che verranno sostituiti e, dopo "
-        "la "
-        "conferma, salva automaticamente i dati attuali nella cartella della copia prima di sostituirli."_s,
+        u"La copia di sicurezza raccoglie in un solo file zip tutti i dati del programma: clienti, "
+        u"modelli di analisi, rapporti di prova di ogni anno, impostazioni, logo, password, documenti "
+        u"allegati e rapporti in PDF. Il file viene riletto e controllato prima di dare la copia per "
+        u"buona. Conviene crearla spesso e conservarla su un altro disco o su una chiavetta USB.\n\n"
+        u"Il ripristino controlla per intero la copia scelta, mostra i file che verranno sostituiti e, "
+        u"dopo la conferma, salva automaticamente i dati attuali nella cartella della copia prima di "
+        u"sostituirli."_s,
         panel);
     lblSpiegazione->setObjectName(u"lblSpiegazione"_s);
     lblSpiegazione->setWordWrap(true);
@@ -257,7 +277,7 @@ TfrmBackup::TfrmBackup(QWidget* owner)
 }
 
 QString TfrmBackup::settingsPath() const {
-    return app().path(u"Campionix.ini"_s);
+    return app().path(kSettingsFile);
 }
 
 QString TfrmBackup::rememberedFolder() const {
@@ -307,7 +327,7 @@ void TfrmBackup::btnCreaClick() {
     const QString folder =
         FileChooser::folder(this, u"Scegliere la cartella della copia di sicurezza"_s, rememberedFolder());
     if (folder.isEmpty()) return;
-    if (Backup::dataFiles(program).isEmpty()) {
+    if (ProgramFolder::backedUpFiles(program).isEmpty()) {
         Messages::warning(this,
                           u"Attenzione: nella cartella del programma non ci sono ancora dati da copiare."_s);
         return;
@@ -319,7 +339,8 @@ void TfrmBackup::btnCreaClick() {
     progress.reset();
     if (r.outcome == Backup::Outcome::Cancelled) return;
     if (!r.ok()) {
-        Messages::warning(this, u"Attenzione: la copia di sicurezza non è stata creata.\r\n\r\n"_s + r.error);
+        Messages::warning(this, u"Attenzione: la copia di sicurezza non è stata creata.\r\n\r\n"_s +
+                                    failureMessage(r));
         return;
     }
     // The folder is remembered for the next time; a settings file that cannot be
@@ -380,7 +401,7 @@ void TfrmBackup::btnRipristinaClick() {
     if (!Messages::confirm(this, restoreQuestion())) return;
 
     // What is there now, first into a copy of its own beside the chosen one.
-    const QStringList before = Backup::dataFiles(program);
+    const QStringList before = ProgramFolder::backedUpFiles(program);
     QString safety;
     if (!before.isEmpty()) {
         safety = Backup::freePath(QFileInfo(zip).absolutePath(), Backup::preRestoreFileName(app().now()));
@@ -394,7 +415,7 @@ void TfrmBackup::btnRipristinaClick() {
                 this,
                 u"Attenzione: non è stato possibile creare la copia automatica dei dati attuali, "
                 "quindi il ripristino non è stato eseguito e i dati sono rimasti come erano.\r\n\r\n"_s +
-                    saved.error);
+                    failureMessage(saved));
             return;
         }
     }
@@ -414,9 +435,9 @@ void TfrmBackup::btnRipristinaClick() {
             : u"\r\n\r\nI dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
                   native(safety);
     if (!r.ok()) {
-        Messages::warning(
-            this, u"Attenzione: il ripristino si è interrotto sul file %1.\r\n\r\n%2"_s.arg(r.file, r.error) +
-                      kept);
+        Messages::warning(this, u"Attenzione: il ripristino si è interrotto sul file %1.\r\n\r\n%2"_s.arg(
+                                    r.file, failureMessage(r)) +
+                                    kept);
         return;
     }
     QStringList absent;

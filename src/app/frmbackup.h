@@ -16,7 +16,8 @@ class StatusHover;
 
 namespace Backup {
 struct Check;
-}
+struct Result;
+} // namespace Backup
 
 // The backup window: a verified copy of every data file into one zip, and the
 // restore of such a copy (checked whole, shown, confirmed, the current data
@@ -43,6 +44,8 @@ class TfrmBackup : public QDialog {
     // Texts the window shows (also for the guide and the tests).
     static QString restoreQuestion();
     static QString refusalMessage(const Backup::Check& check);
+    // Why an operation failed: the file concerned and the cause.
+    static QString failureMessage(const Backup::Result& result);
     // The progress window of an operation (shown after a second; Annulla when `cancellable`).
     QProgressDialog* progressWindow(const QString& text, bool cancellable);
 

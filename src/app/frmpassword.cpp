@@ -3,6 +3,7 @@
 #include "app/frmavvio.h"
 #include "app/windows.h"
 #include "core/crypt.h"
+#include "core/programfolder.h"
 #include "storage/codepage.h"
 #include "ui/aids.h"
 #include "ui/appcontext.h"
@@ -26,7 +27,7 @@ namespace {
 const QColor kBackground(0xEE, 0xF2, 0xF6);
 
 QString storePath() {
-    return app().path(PasswordStore::kFileName);
+    return app().path(kPasswordStoreFile);
 }
 
 QLineEdit* passwordBox(QWidget* parent, const QString& name) {

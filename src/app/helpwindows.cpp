@@ -2,6 +2,7 @@
 
 #include "app/frmavvio.h"
 #include "app/helptexts.h"
+#include "core/programfolder.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
 #include "ui/services.h"
@@ -193,7 +194,7 @@ TfrmGuida::TfrmGuida(QWidget* owner) : QDialog(owner, kFixedDialog) {
 }
 
 void TfrmGuida::lnkWebClick() {
-    TMisc::Open(u"\""_s + app().path(u"Guida.pdf"_s) + u"\""_s);
+    TMisc::Open(u"\""_s + app().path(kGuideFile) + u"\""_s);
 }
 
 // ---- Information window ----

@@ -2,6 +2,7 @@
 
 #include "clients/frmclienti.h"
 #include "core/listlines.h"
+#include "core/programfolder.h"
 #include "storage/archivio.h"
 #include "storage/records.h"
 #include "storage/scanner.h"

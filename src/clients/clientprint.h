@@ -18,6 +18,4 @@ void prepareClientSheet(PageReport& report, const TfrmClienti& card, const QDate
 // The title and the value of each of the 24 rows, from the card on screen.
 QList<std::pair<QString, QString>> clientSheetRows(const TfrmClienti& card);
 
-inline const QString kClientPdfFile = QStringLiteral("Cliente.pdf");
-
 } // namespace campionix

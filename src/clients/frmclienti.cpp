@@ -1,4 +1,5 @@
 #include "clients/frmclienti.h"
+#include "core/programfolder.h"
 #include "output/frmallegacartella.h"
 
 #include "checks/checkwindows.h"

@@ -1,5 +1,6 @@
 #include "clients/frmexpclienti.h"
 
+#include "core/programfolder.h"
 #include "storage/records.h"
 #include "ui/appcontext.h"
 
@@ -47,7 +48,7 @@ const QList<ExportColumn>& TfrmExpClienti::columns() {
 TfrmExpClienti::TfrmExpClienti(QWidget* owner)
     : ExportWindow({u"frmExpClienti"_s, u" Esporta archivio clienti in Microsoft Excel"_s,
                     u"Esportazione archivio clienti in Microsoft Excel."_s, app().path(kClientiFile),
-                    &TSchedaCliente::layoutDef(), u"Clienti.xls"_s, u"Riepilogo Clienti"_s, columns()},
+                    &TSchedaCliente::layoutDef(), kClientsExportFile, u"Riepilogo Clienti"_s, columns()},
                    owner) {}
 
 } // namespace campionix

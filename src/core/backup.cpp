@@ -1,7 +1,8 @@
 #include "core/backup.h"
 
+#include "core/programfolder.h"
 #include "storage/durablefile.h"
-#include "storage/records.h"
+#include "storage/posixfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,32 +29,7 @@ namespace campionix::Backup {
 
 namespace {
 
-const QString kAllegati = QStringLiteral("Documenti_Allegati");
-const QString kPdf = QStringLiteral("Rapporti_PDF");
 constexpr qint64 kChunk = qint64(1) << 20;
-
-bool isYear(QStringView s) {
-    if (s.size() != 4) return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9') return false;
-    return true;
-}
-
-// A file name with no folder in it that a copy may carry.
-bool isBareName(QStringView s) {
-    if (s.isEmpty() || s == u"." || s == u"..") return false;
-    if (s.startsWith(durableTempPrefix())) return false;
-    for (QChar c : s)
-        if (c == u'/' || c == u'\\' || c.unicode() < 32 || c.unicode() == 127) return false;
-    return true;
-}
-
-// Names of the program folder itself, the archives first.
-const QStringList& topNames() {
-    static const QStringList names = {kClientiFile, kModelliFile, QStringLiteral("Campionix.ini"),
-                                      QStringLiteral("unins000.dll"), QStringLiteral("Logo.bmp")};
-    return names;
-}
 
 // Already compressed kinds are stored as they are: deflating them costs time for nothing.
 bool isCompressedKind(const QString& name) {
@@ -65,10 +41,6 @@ bool isCompressedKind(const QString& name) {
         QStringLiteral("mp3"),  QStringLiteral("mp4"),  QStringLiteral("mov"),  QStringLiteral("webp"),
         QStringLiteral("heic")};
     return kinds.contains(QFileInfo(name).suffix().toLower());
-}
-
-QString causeOf(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 // Entry names are UTF-8 while an operation runs, whatever the user's locale:
@@ -97,27 +69,6 @@ class Utf8Names {
     locale_t m_locale = nullptr;
     locale_t m_old = nullptr;
 };
-
-// The append lock of the archives (a byte-range lock on the whole file): the
-// shared form for reading, the exclusive one for replacing. Without lock
-// support on the file system the work goes ahead unlocked, like an append.
-bool lockWhole(int fd, short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    int rc;
-    do
-        rc = ::fcntl(fd, F_SETLKW, &fl);
-    while (rc == -1 && errno == EINTR);
-    return rc == 0;
-}
-
-void unlockWhole(int fd) {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    ::fcntl(fd, F_SETLK, &fl);
-}
 
 struct ArchiveFree {
     void operator()(archive* a) const {
@@ -170,66 +121,7 @@ QString decodedName(archive_entry* e) {
     return decode.hasError() ? QString() : name;
 }
 
-bool isFolderEntry(const QString& name) {
-    QString n = name;
-    while (n.endsWith(u'/'))
-        n.chop(1);
-    if (n == kAllegati || n == kPdf) return true;
-    return n.startsWith(kPdf + u'/') && isYear(QStringView(n).sliced(kPdf.size() + 1));
-}
-
-// Sorted file names of a folder: regular files only, never links.
-QStringList filesIn(const QString& folder) {
-    QStringList out;
-    const QFileInfoList list =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& f : list)
-        if (!f.isSymLink() && f.isFile() && isBareName(f.fileName())) out.append(f.fileName());
-    return out;
-}
-
 } // namespace
-
-bool isDataName(const QString& name) {
-    if (topNames().contains(name)) return true;
-    if (name.endsWith(QStringLiteral(".rap")) && isYear(QStringView(name).chopped(4))) return true;
-    const QStringList parts = name.split(u'/');
-    if (parts.size() == 2) return (parts[0] == kAllegati || parts[0] == kPdf) && isBareName(parts[1]);
-    if (parts.size() == 3) return parts[0] == kPdf && isYear(parts[1]) && isBareName(parts[2]);
-    return false;
-}
-
-int recordSizeOf(const QString& name) {
-    if (name == kClientiFile) return TSchedaCliente::Size;
-    if (name == kModelliFile) return TSchedaModello::Size;
-    if (name.endsWith(QStringLiteral(".rap")) && isYear(QStringView(name).chopped(4)))
-        return TSchedaRapporto::Size;
-    return 0;
-}
-
-QStringList dataFiles(const QString& folder) {
-    const QDir dir(folder);
-    const QStringList present = filesIn(folder);
-    QStringList out;
-    for (const QString& n : topNames().mid(0, 2))
-        if (present.contains(n)) out.append(n);
-    for (const QString& n : present)
-        if (recordSizeOf(n) == TSchedaRapporto::Size) out.append(n);
-    for (const QString& n : topNames().mid(2))
-        if (present.contains(n)) out.append(n);
-    for (const QString& n : filesIn(dir.filePath(kAllegati)))
-        out.append(kAllegati + u'/' + n);
-    for (const QString& n : filesIn(dir.filePath(kPdf)))
-        out.append(kPdf + u'/' + n);
-    const QFileInfoList years =
-        QDir(dir.filePath(kPdf)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& y : years) {
-        if (y.isSymLink() || !isYear(y.fileName())) continue;
-        for (const QString& n : filesIn(y.absoluteFilePath()))
-            out.append(kPdf + u'/' + y.fileName() + u'/' + n);
-    }
-    return out;
-}
 
 QString copyFileName(const QDateTime& when) {
     return QStringLiteral("Campionix_copia_") + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm")) +
@@ -253,11 +145,137 @@ QString freePath(const QString& folder, const QString& name) {
 
 // ---- Create ----
 
+namespace {
+
+Result failed(Failure failure, const QString& error, const QString& path = {}, const QString& file = {}) {
+    Result r;
+    r.outcome = Outcome::Failed;
+    r.failure = failure;
+    r.error = error;
+    r.path = path;
+    r.file = file;
+    return r;
+}
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Writes the data files into the zip, one entry each.
+class ZipWriter {
+  public:
+    ZipWriter(FileSink& sink, const QDir& folder, const std::function<bool(qint64)>& tick)
+        : m_sink(sink), m_folder(folder), m_tick(tick), m_zip(archive_write_new()) {}
+
+    bool open() {
+        archive* a = m_zip.get();
+        archive_write_set_format_zip(a);
+        archive_write_set_options(a, "zip:hdrcharset=UTF-8");
+        archive_write_set_options(a, "zip:compression-level=1");
+        archive_write_set_bytes_per_block(a, 1 << 16);
+        archive_write_set_bytes_in_last_block(a, 1);
+        if (archive_write_open2(a, &m_sink, nullptr, writeToSink, nullptr, nullptr) == ARCHIVE_OK)
+            return true;
+        return zipFailed();
+    }
+
+    // Adds one data file. An archive is read whole under the shared lock: no
+    // append or overwrite is half done meanwhile, so every card is in the copy as
+    // it was before a write or after it. Writers of other copies wait until this
+    // file is in the zip.
+    bool add(const QString& name) {
+        m_file = name;
+        const QString path = m_folder.filePath(name);
+        Posix::Descriptor fd(Posix::open(path, Posix::Read));
+        if (!fd) return ioFailed(path, errno);
+        const int record = ProgramFolder::recordSizeOf(name);
+        Posix::FileLock lock;
+        if (record) lock.acquire(fd.get(), Posix::FileLock::Kind::Shared);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return ioFailed(path, errno);
+        qint64 size = st.st_size;
+        // A fragment after the last whole card (an append cut short) is no card.
+        if (record) size -= size % record;
+
+        std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+        archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_size(entry.get(), size);
+        archive_entry_set_mtime(entry.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        if (isCompressedKind(name))
+            archive_write_zip_set_compression_store(m_zip.get());
+        else
+            archive_write_zip_set_compression_deflate(m_zip.get());
+        if (archive_write_header(m_zip.get(), entry.get()) != ARCHIVE_OK) return zipFailed();
+        for (qint64 offset = 0; offset < size;) {
+            const qint64 n = std::min(kChunk, size - offset);
+            if (!Posix::readAt(fd.get(), m_buffer.data(), n, offset)) {
+                if (errno != EIO || Posix::size(fd.get()) >= size) return ioFailed(path, errno);
+                m_failure = Failure::FileShrank;
+                m_path = native(path);
+                return false;
+            }
+            if (archive_write_data(m_zip.get(), m_buffer.constData(), static_cast<size_t>(n)) != n)
+                return zipFailed();
+            offset += n;
+            if (!m_tick(n)) return false;
+        }
+        if (archive_write_finish_entry(m_zip.get()) != ARCHIVE_OK) return zipFailed();
+        CopyEntry e;
+        e.name = name;
+        e.size = size;
+        m_written.append(e);
+        return true;
+    }
+
+    bool close() {
+        m_file.clear();
+        if (archive_write_close(m_zip.get()) == ARCHIVE_OK) return true;
+        return zipFailed();
+    }
+
+    const QList<CopyEntry>& written() const { return m_written; }
+    // Why the last call failed; Failure::None with an empty error when the sink
+    // failed (the replacement reports it) or the work was cancelled.
+    Failure failure() const { return m_failure; }
+    const QString& error() const { return m_error; }
+    const QString& path() const { return m_path; }
+    const QString& file() const { return m_file; }
+
+  private:
+    bool zipFailed() {
+        // A failed write of the sink is the replacement's to report.
+        if (!m_sink.failed()) {
+            m_failure = Failure::Zip;
+            m_error = archiveError(m_zip.get());
+        }
+        return false;
+    }
+    bool ioFailed(const QString& path, int err) {
+        m_failure = Failure::Io;
+        m_error = native(path) + QStringLiteral(": ") + causeOf(err);
+        return false;
+    }
+
+    FileSink& m_sink;
+    const QDir& m_folder;
+    const std::function<bool(qint64)>& m_tick;
+    WriteHandle m_zip;
+    QByteArray m_buffer = QByteArray(kChunk, Qt::Uninitialized);
+    QList<CopyEntry> m_written;
+    Failure m_failure = Failure::None;
+    QString m_error;
+    QString m_path;
+    QString m_file;
+};
+
+} // namespace
+
 Result create(const QString& folder, const QString& zipPath, const Progress& progress) {
     const Utf8Names utf8;
-    Result result;
     const QDir dir(folder);
-    const QStringList files = dataFiles(folder);
+    const QStringList files = ProgramFolder::backedUpFiles(folder);
     qint64 total = 0;
     for (const QString& f : files)
         total += QFileInfo(dir.filePath(f)).size();
@@ -265,116 +283,42 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
     const qint64 work = 2 * total;
     qint64 done = 0;
     bool cancelled = false;
-    auto tick = [&](qint64 n) {
+    const std::function<bool(qint64)> tick = [&](qint64 n) {
         done += n;
         if (progress && !progress(done, work)) cancelled = true;
         return !cancelled;
     };
 
     QList<CopyEntry> written;
+    Failure failure = Failure::None;
     QString error;
+    QString path;
     QString failedFile;
     const bool stored = replaceFileDurably(
         zipPath,
         [&](FileSink& sink) -> bool {
-            WriteHandle a(archive_write_new());
-            archive_write_set_format_zip(a.get());
-            archive_write_set_options(a.get(), "zip:hdrcharset=UTF-8");
-            archive_write_set_options(a.get(), "zip:compression-level=1");
-            archive_write_set_bytes_per_block(a.get(), 1 << 16);
-            archive_write_set_bytes_in_last_block(a.get(), 1);
-            if (archive_write_open2(a.get(), &sink, nullptr, writeToSink, nullptr, nullptr) != ARCHIVE_OK) {
-                error = archiveError(a.get());
-                return false;
-            }
-            QByteArray buffer(kChunk, Qt::Uninitialized);
-            for (const QString& name : files) {
-                failedFile = name;
-                const QByteArray native = QFile::encodeName(dir.filePath(name));
-                int fd;
-                do
-                    fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-                while (fd < 0 && errno == EINTR);
-                if (fd < 0) {
-                    error =
-                        QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(": ") + causeOf(errno);
-                    return false;
-                }
-                const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-                struct stat st {};
-                const int record = recordSizeOf(name);
-                // An archive is read whole under the shared lock: no append or
-                // overwrite is half done meanwhile, so every card is in the copy as
-                // it was before a write or after it. Writers of other copies wait
-                // until this file is in the zip.
-                const bool locked = record && lockWhole(fd, F_RDLCK);
-                const auto unlock = qScopeGuard([fd, locked] {
-                    if (locked) unlockWhole(fd);
-                });
-                if (::fstat(fd, &st) != 0) {
-                    error =
-                        QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(": ") + causeOf(errno);
-                    return false;
-                }
-                qint64 size = st.st_size;
-                // A fragment after the last whole card (an append cut short) is no card.
-                if (record) size -= size % record;
-
-                std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
-                archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
-                archive_entry_set_filetype(entry.get(), AE_IFREG);
-                archive_entry_set_perm(entry.get(), 0644);
-                archive_entry_set_size(entry.get(), size);
-                archive_entry_set_mtime(entry.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-                if (isCompressedKind(name))
-                    archive_write_zip_set_compression_store(a.get());
-                else
-                    archive_write_zip_set_compression_deflate(a.get());
-                if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK) {
-                    if (!sink.failed()) error = archiveError(a.get());
-                    return false;
-                }
-                qint64 offset = 0;
-                while (offset < size) {
-                    const ssize_t n =
-                        ::pread(fd, buffer.data(), static_cast<size_t>(std::min(kChunk, size - offset)),
-                                static_cast<off_t>(offset));
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) {
-                        error = QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(": ") +
-                                (n < 0 ? causeOf(errno)
-                                       : QStringLiteral("il file si è accorciato durante la copia"));
-                        return false;
-                    }
-                    if (archive_write_data(a.get(), buffer.constData(), static_cast<size_t>(n)) != n) {
-                        if (!sink.failed()) error = archiveError(a.get());
-                        return false;
-                    }
-                    offset += n;
-                    if (!tick(n)) return false;
-                }
-                if (archive_write_finish_entry(a.get()) != ARCHIVE_OK) {
-                    if (!sink.failed()) error = archiveError(a.get());
-                    return false;
-                }
-                CopyEntry e;
-                e.name = name;
-                e.size = size;
-                written.append(e);
-            }
-            failedFile.clear();
-            if (archive_write_close(a.get()) != ARCHIVE_OK) {
-                if (!sink.failed()) error = archiveError(a.get());
-                return false;
-            }
-            return true;
+            ZipWriter zip(sink, dir, tick);
+            bool ok = zip.open();
+            for (qsizetype i = 0; ok && i < files.size(); ++i)
+                ok = zip.add(files[i]);
+            ok = ok && zip.close();
+            failure = zip.failure();
+            error = zip.error();
+            path = zip.path();
+            failedFile = zip.file();
+            written = zip.written();
+            return ok;
         },
         &error);
     if (!stored) {
-        result.outcome = cancelled ? Outcome::Cancelled : Outcome::Failed;
-        result.error = error;
-        result.file = failedFile;
-        return result;
+        if (cancelled) {
+            Result r;
+            r.outcome = Outcome::Cancelled;
+            return r;
+        }
+        // A failure of the replacement itself (the zip's own file) is an I/O failure.
+        if (failure == Failure::None) failure = Failure::Io;
+        return failed(failure, failure == Failure::FileShrank ? QString() : error, path, failedFile);
     }
 
     // Read back: the copy on the disk holds every file whole.
@@ -395,13 +339,14 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
         same = check.entries[i].name == written[i].name && check.entries[i].size == written[i].size;
     if (!same) {
         QFile::remove(zipPath);
-        result.outcome = cancelled ? Outcome::Cancelled : Outcome::Failed;
-        result.error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") +
-                       QStringLiteral("la verifica della copia scritta non è riuscita") +
-                       (check.detail.isEmpty() ? QString() : QStringLiteral(" (") + check.detail + u')');
-        result.file = check.file;
-        return result;
+        if (cancelled) {
+            Result r;
+            r.outcome = Outcome::Cancelled;
+            return r;
+        }
+        return failed(Failure::ReadBack, check.detail, native(zipPath), check.file);
     }
+    Result result;
     result.outcome = Outcome::Done;
     result.files = int(written.size());
     result.bytes = QFileInfo(zipPath).size();
@@ -442,21 +387,21 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
         const auto type = archive_entry_filetype(e);
         const bool link = archive_entry_symlink(e) || archive_entry_hardlink(e) || type == AE_IFLNK;
         if (type == AE_IFDIR && !link) {
-            if (isFolderEntry(name)) continue;
+            if (ProgramFolder::isBackedUpFolder(name)) continue;
             QString bare = name;
             while (bare.endsWith(u'/'))
                 bare.chop(1);
-            return refuse(isDataName(bare) ? Refusal::NotAFile : Refusal::ForeignName, name);
+            return refuse(ProgramFolder::isBackedUp(bare) ? Refusal::NotAFile : Refusal::ForeignName, name);
         }
         if (link || type != AE_IFREG)
-            return refuse(isDataName(name) ? Refusal::NotAFile : Refusal::ForeignName, name);
-        if (!isDataName(name)) return refuse(Refusal::ForeignName, name);
+            return refuse(ProgramFolder::isBackedUp(name) ? Refusal::NotAFile : Refusal::ForeignName, name);
+        if (!ProgramFolder::isBackedUp(name)) return refuse(Refusal::ForeignName, name);
         if (seen.contains(name)) return refuse(Refusal::Duplicate, name);
         seen.insert(name);
         if (!archive_entry_size_is_set(e) || archive_entry_size(e) < 0)
             return refuse(Refusal::SizeMismatch, name);
         const qint64 size = archive_entry_size(e);
-        const int record = recordSizeOf(name);
+        const int record = ProgramFolder::recordSizeOf(name);
         if (record && size % record != 0) return refuse(Refusal::WrongRecordSize, name);
         total += size;
         if (!record) ratioBytes += size;
@@ -482,8 +427,7 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
         qint64 replaced = 0;
         for (const CopyEntry& e : std::as_const(check.entries))
             replaced += QFileInfo(QDir(targetFolder).filePath(e.name)).size();
-        if (disk.isValid() && total > disk.bytesAvailable() + replaced)
-            return refuse(Refusal::TooLarge, {}, QStringLiteral("disk"));
+        if (disk.isValid() && total > disk.bytesAvailable() + replaced) return refuse(Refusal::NoRoom);
     }
 
     // Then every byte: real sizes against declared ones, CRCs (the reader checks
@@ -520,8 +464,7 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
             // Never unpack more than was declared.
             if (got > entry.size) return refuse(Refusal::SizeMismatch, entry.name);
             done += n;
-            if (progress && !progress(done, total))
-                return refuse(Refusal::Unreadable, entry.name, QStringLiteral("cancel"));
+            if (progress && !progress(done, total)) return refuse(Refusal::Cancelled, entry.name);
         }
         if (got != entry.size) return refuse(Refusal::SizeMismatch, entry.name);
     }
@@ -533,181 +476,215 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
 
 // ---- Restore ----
 
+namespace {
+
+// Restores the entries of a zip one by one into the program folder.
+class Restorer {
+  public:
+    Restorer(archive* zip, const QString& zipPath, const QString& folder, const Progress& progress)
+        : m_zip(zip), m_zipPath(zipPath), m_folder(folder), m_progress(progress),
+          m_total(QFileInfo(zipPath).size()) {}
+
+    // Restores the entry the reader has just reached; false (with `result`
+    // saying why) on a failure or a cancel.
+    bool restoreEntry(archive_entry* e, Result& result);
+
+  private:
+    enum class Compared { Identical, Differs, Failed, Cancelled };
+
+    // Reads the entry while comparing it with the file in place through `fd`:
+    // at the first difference `m_got` bytes are read, of which the last
+    // `m_pending` (still in m_buffer) differ.
+    Compared compareWithPresent(int fd, qint64 declared, Result& result);
+    // Writes the new file: the bytes found equal (read back from `presentFd`),
+    // the pending ones, then the rest of the entry.
+    bool replace(const QString& target, int presentFd, qint64 declared, Result& result);
+    // Gives the file the date it has in the copy.
+    static void keepDate(const QString& target, archive_entry* e);
+
+    bool changedSinceCheck(Result& result) const {
+        result = failed(Failure::ChangedSinceCheck, {}, native(m_zipPath), result.file);
+        return false;
+    }
+    bool zipFailed(Result& result) const {
+        result = failed(Failure::Zip, native(m_zipPath) + QStringLiteral(": ") + archiveError(m_zip),
+                        native(m_zipPath), result.file);
+        return false;
+    }
+    bool goOn() const { return !m_progress || m_progress(archive_filter_bytes(m_zip, -1), m_total); }
+
+    archive* m_zip;
+    const QString& m_zipPath;
+    const QDir m_folder;
+    const Progress& m_progress;
+    const qint64 m_total;
+    QByteArray m_buffer = QByteArray(kChunk, Qt::Uninitialized);
+    qint64 m_got = 0;
+    qint64 m_pending = 0;
+};
+
+bool Restorer::restoreEntry(archive_entry* e, Result& result) {
+    const QString name = decodedName(e);
+    result.file = name;
+    // Checked before, checked again: the zip may have changed since.
+    if (!ProgramFolder::isBackedUp(name) || archive_entry_filetype(e) != AE_IFREG ||
+        archive_entry_symlink(e) || archive_entry_hardlink(e))
+        return changedSinceCheck(result);
+    const qint64 declared = archive_entry_size(e);
+    const QString target = m_folder.filePath(name);
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(targetFolder)) {
+        result = failed(Failure::FolderNotMade, {}, native(targetFolder), name);
+        return false;
+    }
+    // An append of another copy is never half lost: it finishes before the
+    // archive is replaced, or waits and then finds the new archive. An archive is
+    // read through its locked descriptor: closing another descriptor of it would
+    // drop the lock.
+    Posix::Descriptor present;
+    Posix::FileLock lock;
+    if (ProgramFolder::recordSizeOf(name)) {
+        present.reset(Posix::open(target, Posix::Read | Posix::Write));
+        if (present) lock.acquire(present.get(), Posix::FileLock::Kind::Exclusive);
+    } else if (QFileInfo(target).isFile()) {
+        present.reset(Posix::open(target, Posix::Read));
+    }
+
+    // A file that already holds exactly the copy's bytes is left as it is (a restore after
+    // one damaged card rewrites that archive only).
+    m_got = 0;
+    m_pending = 0;
+    Compared compared = Compared::Differs;
+    if (present && Posix::size(present.get()) == declared)
+        compared = compareWithPresent(present.get(), declared, result);
+    if (compared == Compared::Failed) return false;
+    if (compared == Compared::Cancelled) {
+        result.outcome = Outcome::Cancelled;
+        return false;
+    }
+    if (compared == Compared::Differs && !replace(target, present.get(), declared, result)) return false;
+    lock.release();
+    keepDate(target, e);
+    return true;
+}
+
+Restorer::Compared Restorer::compareWithPresent(int fd, qint64 declared, Result& result) {
+    QByteArray mine(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const la_ssize_t n = archive_read_data(m_zip, m_buffer.data(), static_cast<size_t>(m_buffer.size()));
+        if (n == 0) break;
+        if (n < 0) {
+            zipFailed(result);
+            return Compared::Failed;
+        }
+        m_got += n;
+        if (m_got > declared) {
+            changedSinceCheck(result);
+            return Compared::Failed;
+        }
+        if (!Posix::readAt(fd, mine.data(), n, m_got - n) ||
+            std::memcmp(mine.constData(), m_buffer.constData(), static_cast<size_t>(n)) != 0) {
+            m_pending = n;
+            return Compared::Differs;
+        }
+        if (!goOn()) return Compared::Cancelled;
+    }
+    if (m_got != declared) {
+        changedSinceCheck(result);
+        return Compared::Failed;
+    }
+    return Compared::Identical;
+}
+
+bool Restorer::replace(const QString& target, int presentFd, qint64 declared, Result& result) {
+    enum class Stop { None, Zip, Changed, Cancelled } stop = Stop::None;
+    QString error;
+    const bool ok = replaceFileDurably(
+        target,
+        [&](FileSink& sink) {
+            // What was compared and found equal, then the entry bytes that differed.
+            const qint64 equalPrefix = m_got - m_pending;
+            QByteArray chunk;
+            for (qint64 at = 0; at < equalPrefix;) {
+                chunk.resize(std::min(kChunk, equalPrefix - at));
+                if (!Posix::readAt(presentFd, chunk.data(), chunk.size(), at)) {
+                    error = native(target) + QStringLiteral(": ") + causeOf(errno);
+                    return false;
+                }
+                if (!sink.write(chunk)) return false;
+                at += chunk.size();
+            }
+            if (m_pending > 0 && !sink.write(m_buffer.constData(), m_pending)) return false;
+            for (;;) {
+                const la_ssize_t n =
+                    archive_read_data(m_zip, m_buffer.data(), static_cast<size_t>(m_buffer.size()));
+                if (n == 0) break;
+                if (n < 0) {
+                    stop = Stop::Zip;
+                    return false;
+                }
+                if (!sink.write(m_buffer.constData(), n)) return false;
+                m_got += n;
+                if (m_got > declared) {
+                    stop = Stop::Changed;
+                    return false;
+                }
+                if (!goOn()) {
+                    stop = Stop::Cancelled;
+                    return false;
+                }
+            }
+            if (m_got != declared) {
+                stop = Stop::Changed;
+                return false;
+            }
+            return true;
+        },
+        &error);
+    if (ok) return true;
+    switch (stop) {
+    case Stop::Zip:
+        return zipFailed(result);
+    case Stop::Changed:
+        return changedSinceCheck(result);
+    case Stop::Cancelled:
+        result.outcome = Outcome::Cancelled;
+        return false;
+    case Stop::None:
+        break;
+    }
+    result = failed(Failure::Io, error, native(target), result.file);
+    return false;
+}
+
+void Restorer::keepDate(const QString& target, archive_entry* e) {
+    if (!archive_entry_mtime_is_set(e)) return;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = archive_entry_mtime(e);
+    times[1].tv_nsec = archive_entry_mtime_nsec(e);
+    ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
+}
+
+} // namespace
+
 Result restore(const QString& zipPath, const QString& folder, const Progress& progress) {
     const Utf8Names utf8;
-    Result result;
     QString error;
     ReadHandle a = openZip(zipPath, &error);
-    if (!a) {
-        result.error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + error;
-        return result;
-    }
-    const qint64 total = QFileInfo(zipPath).size();
-    const QDir dir(folder);
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    bool cancelled = false;
+    if (!a) return failed(Failure::Zip, native(zipPath) + QStringLiteral(": ") + error, native(zipPath));
+    Restorer restorer(a.get(), zipPath, folder, progress);
+    Result result;
     for (;;) {
         archive_entry* e = nullptr;
         const int rc = archive_read_next_header(a.get(), &e);
         if (rc == ARCHIVE_EOF) break;
-        if (rc != ARCHIVE_OK) {
-            result.error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + archiveError(a.get());
-            return result;
-        }
+        if (rc != ARCHIVE_OK)
+            return failed(Failure::Zip, native(zipPath) + QStringLiteral(": ") + archiveError(a.get()),
+                          native(zipPath));
         if (archive_entry_filetype(e) == AE_IFDIR) continue;
-        const QString name = decodedName(e);
-        result.file = name;
-        // Checked before, checked again: the zip may have changed since.
-        if (!isDataName(name) || archive_entry_filetype(e) != AE_IFREG || archive_entry_symlink(e) ||
-            archive_entry_hardlink(e)) {
-            result.error =
-                QDir::toNativeSeparators(zipPath) + QStringLiteral(": la copia è cambiata dopo la verifica");
-            return result;
-        }
-        const qint64 declared = archive_entry_size(e);
-        const QString target = dir.filePath(name);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-            result.error = QDir::toNativeSeparators(QFileInfo(target).absolutePath()) +
-                           QStringLiteral(": la cartella non si può creare");
-            return result;
-        }
-        // An append of another copy is never half lost: it finishes before the
-        // archive is replaced, or waits and then finds the new archive.
-        int lockFd = -1;
-        if (recordSizeOf(name)) {
-            do
-                lockFd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC);
-            while (lockFd < 0 && errno == EINTR);
-            if (lockFd >= 0) lockWhole(lockFd, F_WRLCK);
-        }
-        const auto unlock = qScopeGuard([lockFd] {
-            if (lockFd >= 0) ::close(lockFd);
-        });
-        qint64 got = 0;
-        error.clear();
-        // A file that already holds exactly the copy's bytes is left as it is (a restore after
-        // one damaged card rewrites that archive only). The entry is compared as it is read;
-        // at the first difference the bytes already compared come from the file, the rest
-        // from the copy. An archive is read through its locked descriptor: closing another
-        // descriptor of it would drop the lock.
-        int sameFd = lockFd;
-        if (sameFd < 0 && QFileInfo(target).isFile()) {
-            do
-                sameFd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-            while (sameFd < 0 && errno == EINTR);
-        }
-        const auto closeSame = qScopeGuard([sameFd, lockFd] {
-            if (sameFd >= 0 && sameFd != lockFd) ::close(sameFd);
-        });
-        struct stat present {};
-        bool identical = false;
-        qint64 pendingSize = 0; // entry bytes in `buffer` read but not yet written
-        if (sameFd >= 0 && ::fstat(sameFd, &present) == 0 && present.st_size == declared) {
-            QByteArray mine(kChunk, Qt::Uninitialized);
-            identical = true;
-            for (;;) {
-                const la_ssize_t n =
-                    archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
-                if (n == 0) break;
-                if (n < 0) {
-                    result.error =
-                        QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + archiveError(a.get());
-                    return result;
-                }
-                got += n;
-                if (got > declared) {
-                    result.error = QDir::toNativeSeparators(zipPath) +
-                                   QStringLiteral(": la copia è cambiata dopo la verifica");
-                    return result;
-                }
-                ssize_t r;
-                do
-                    r = ::pread(sameFd, mine.data(), static_cast<size_t>(n), static_cast<off_t>(got - n));
-                while (r < 0 && errno == EINTR);
-                if (r != n ||
-                    std::memcmp(mine.constData(), buffer.constData(), static_cast<size_t>(n)) != 0) {
-                    identical = false;
-                    pendingSize = n;
-                    break;
-                }
-                if (progress && !progress(archive_filter_bytes(a.get(), -1), total)) {
-                    result.outcome = Outcome::Cancelled;
-                    return result;
-                }
-            }
-            if (identical && got != declared) {
-                result.error = QDir::toNativeSeparators(zipPath) +
-                               QStringLiteral(": la copia è cambiata dopo la verifica");
-                return result;
-            }
-        }
-        const bool ok =
-            identical ||
-            replaceFileDurably(
-                target,
-                [&](FileSink& sink) {
-                    // What was compared and found equal, then the entry bytes that differed.
-                    const qint64 equalPrefix = got - pendingSize;
-                    for (qint64 at = 0; at < equalPrefix;) {
-                        QByteArray chunk(static_cast<qsizetype>(std::min(kChunk, equalPrefix - at)),
-                                         Qt::Uninitialized);
-                        ssize_t r;
-                        do
-                            r = ::pread(sameFd, chunk.data(), static_cast<size_t>(chunk.size()),
-                                        static_cast<off_t>(at));
-                        while (r < 0 && errno == EINTR);
-                        if (r != chunk.size()) {
-                            error = QDir::toNativeSeparators(target) + QStringLiteral(": ") +
-                                    causeOf(r < 0 ? errno : EIO);
-                            return false;
-                        }
-                        if (!sink.write(chunk.constData(), r)) return false;
-                        at += r;
-                    }
-                    if (pendingSize > 0 && !sink.write(buffer.constData(), pendingSize)) return false;
-                    for (;;) {
-                        const la_ssize_t n =
-                            archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
-                        if (n == 0) break;
-                        if (n < 0) {
-                            error = QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") +
-                                    archiveError(a.get());
-                            return false;
-                        }
-                        if (!sink.write(buffer.constData(), n)) return false;
-                        got += n;
-                        if (got > declared) {
-                            error = QDir::toNativeSeparators(zipPath) +
-                                    QStringLiteral(": la copia è cambiata dopo la verifica");
-                            return false;
-                        }
-                        if (progress && !progress(archive_filter_bytes(a.get(), -1), total)) {
-                            cancelled = true;
-                            return false;
-                        }
-                    }
-                    if (got != declared) {
-                        error = QDir::toNativeSeparators(zipPath) +
-                                QStringLiteral(": la copia è cambiata dopo la verifica");
-                        return false;
-                    }
-                    return true;
-                },
-                &error);
-        if (!ok) {
-            result.outcome = cancelled ? Outcome::Cancelled : Outcome::Failed;
-            result.error = error;
-            return result;
-        }
-        // The file keeps the date it has in the copy.
-        if (archive_entry_mtime_is_set(e)) {
-            struct timespec times[2];
-            times[0].tv_sec = 0;
-            times[0].tv_nsec = UTIME_OMIT;
-            times[1].tv_sec = archive_entry_mtime(e);
-            times[1].tv_nsec = archive_entry_mtime_nsec(e);
-            ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
-        }
+        if (!restorer.restoreEntry(e, result)) return result;
         ++result.files;
     }
     result.file.clear();

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/programfolder.h"
 
 #include <QDateTime>
 #include <QList>
@@ -9,17 +10,8 @@
 
 namespace campionix::Backup {
 
-// ---- Which files a copy holds ----
-
-// True for the name (relative to the program folder, '/' between folders) of a
-// data file: the archives, the settings file, the password store, the logo,
-// a bare file name inside Documenti_Allegati, or inside Rapporti_PDF or one of
-// its year folders. Never the program, the guide or anything else.
-bool isDataName(const QString& name);
-// The record size of an archive name ("Clienti.pro", "2021.rap"), 0 for other files.
-int recordSizeOf(const QString& name);
-// The data files present in `folder`, relative names, in the order a copy holds them.
-QStringList dataFiles(const QString& folder);
+// Which files a copy holds is the program folder's own list (core/programfolder.h):
+// ProgramFolder::backedUpFiles().
 
 // "Campionix_copia_2024-03-05_17-40.zip" and "Campionix_prima_del_ripristino_….zip".
 QString copyFileName(const QDateTime& when);
@@ -35,10 +27,23 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 enum class Outcome { Done, Cancelled, Failed };
 
+// What went wrong in a failed operation; the window says it in its own words.
+enum class Failure {
+    None,
+    Io,                // a file could not be read or written; `error` says which and why
+    Zip,               // the zip library failed; `error` gives its words
+    FileShrank,        // a data file got shorter while it was copied: `path`
+    ReadBack,          // the copy written (`path`) did not read back whole; `error` may say why
+    ChangedSinceCheck, // the zip (`path`) is not the one that was checked any more
+    FolderNotMade,     // the folder `path` of the program folder could not be made
+};
+
 struct Result {
     Outcome outcome = Outcome::Failed;
-    QString error;    // the cause of a failure
-    QString file;     // the data file it happened on, when one
+    Failure failure = Failure::None;
+    QString error;    // the system's or the zip library's words, after the path they concern
+    QString path;     // the file or folder concerned, in the system's notation
+    QString file;     // the data file it happened on, relative to the program folder, when one
     int files = 0;    // files copied or restored
     qint64 bytes = 0; // size of the copy written (create)
     bool ok() const { return outcome == Outcome::Done; }
@@ -60,9 +65,11 @@ enum class Refusal {
     NotAFile,        // a link, a device, a folder where a file belongs
     Duplicate,       // the same name twice
     SizeMismatch,    // declared and real size differ
-    TooLarge,        // more than the copy's size allows, or than the disk holds
+    TooLarge,        // more than the copy's size allows
+    NoRoom,          // more than the disk of the program folder holds
     BadCrc,          // the data do not match their CRC
     WrongRecordSize, // an archive that is not a whole number of cards
+    Cancelled,       // the user stopped the check
 };
 
 struct CopyEntry {
@@ -74,12 +81,12 @@ struct CopyEntry {
 struct Check {
     Refusal refusal = Refusal::Unreadable;
     QString file;   // the entry concerned, when one
-    QString detail; // the reader's own words, when it gave any
+    QString detail; // the zip library's own words, when it gave any
     QList<CopyEntry> entries;
     bool ok() const { return refusal == Refusal::None; }
 };
 
-// The limits of a restore: the data may not exceed 20 times the zip's size
+// How much a restore may unpack: the data may not exceed 20 times the zip's size
 // (record archives, being mostly blank cards, are bounded by `maxTotal` and the
 // free space only), nor `maxTotal`, nor the free space of `targetFolder`.
 struct RestoreBounds {

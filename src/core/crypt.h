@@ -34,8 +34,6 @@ bool storable(const QString& plain);
 // The password store "unins000.dll": section "Accesso", key "Valore".
 namespace PasswordStore {
 
-inline const QString kFileName = QStringLiteral("unins000.dll");
-
 // The stored value, empty when the file, section or key is missing; throws when the file cannot be read.
 QString read(const QString& path);
 // Replaces the stored value atomically; throws on failure.

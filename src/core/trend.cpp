@@ -1,6 +1,7 @@
 #include "core/trend.h"
 
 #include "core/listlines.h"
+#include "core/programfolder.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/records.h"
@@ -37,20 +38,13 @@ QDate dateOf(const QString& text) {
     return text.size() == 10 ? QDate::fromString(text, QStringLiteral("dd/MM/yyyy")) : QDate();
 }
 
-bool isYearArchive(const QString& name) {
-    if (name.size() != 8 || !name.endsWith(QStringLiteral(".rap"))) return false;
-    for (int i = 0; i < 4; ++i)
-        if (name[i] < u'0' || name[i] > u'9') return false;
-    return true;
-}
-
 } // namespace
 
 QStringList yearlyArchives(const QString& folder) {
     QStringList names;
     const QDir dir(folder);
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files, QDir::Name))
-        if (isYearArchive(f.fileName())) names << f.fileName();
+        if (ProgramFolder::isReportArchiveName(f.fileName())) names << f.fileName();
     std::sort(names.begin(), names.end());
     QStringList out;
     for (const QString& n : names)

@@ -1,5 +1,6 @@
 #include "models/frmexpparametri.h"
 
+#include "core/programfolder.h"
 #include "storage/records.h"
 #include "ui/appcontext.h"
 
@@ -26,7 +27,7 @@ QList<ExportColumn> TfrmExpParametri::columns() {
 TfrmExpParametri::TfrmExpParametri(QWidget* owner)
     : ExportWindow({u"frmExpParametri"_s, u" Esporta archivio modelli di analisi in Microsoft Excel"_s,
                     u"Esportazione archivio modelli di analisi in Microsoft Excel."_s,
-                    app().path(kModelliFile), &TSchedaModello::layoutDef(), u"Modelli_Analisi.xls"_s,
+                    app().path(kModelliFile), &TSchedaModello::layoutDef(), kModelsExportFile,
                     u"Modelli Analisi"_s, columns()},
                    owner) {}
 

@@ -1,4 +1,5 @@
 #include "models/frmparametri.h"
+#include "core/programfolder.h"
 #include "output/frmallegacartella.h"
 
 #include "models/frmexpparametri.h"

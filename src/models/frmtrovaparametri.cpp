@@ -1,6 +1,7 @@
 #include "models/frmtrovaparametri.h"
 
 #include "core/listlines.h"
+#include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "storage/archivio.h"
 #include "storage/records.h"

@@ -1,5 +1,6 @@
 #include "output/frmallegacartella.h"
 
+#include "core/programfolder.h"
 #include "storage/codepage.h"
 #include "storage/durablefile.h"
 #include "ui/appcontext.h"
@@ -30,7 +31,7 @@ using namespace Qt::StringLiterals;
 namespace Attachments {
 
 QString folderName() {
-    return u"Documenti_Allegati"_s;
+    return kAttachmentsFolder;
 }
 QString folder() {
     return app().path(folderName());

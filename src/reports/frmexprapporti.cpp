@@ -1,5 +1,6 @@
 #include "reports/frmexprapporti.h"
 
+#include "core/programfolder.h"
 #include "storage/records.h"
 
 using namespace Qt::StringLiterals;
@@ -37,8 +38,7 @@ QList<ExportColumn> TfrmExpRapporti::columns() {
 TfrmExpRapporti::TfrmExpRapporti(const QString& archivePath, QWidget* owner)
     : ExportWindow({u"frmExpRapporti"_s, u" Esporta archivio rapporti di prova in Microsoft Excel"_s,
                     u"Esportazione archivio rapporti di prova in Microsoft Excel."_s, archivePath,
-                    &TSchedaRapporto::layoutDef(), u"Rapporti_di_Prova.xls"_s, u"Rapporti di Prova"_s,
-                    columns()},
+                    &TSchedaRapporto::layoutDef(), kReportsExportFile, u"Rapporti di Prova"_s, columns()},
                    owner) {}
 
 } // namespace campionix

@@ -1,5 +1,6 @@
 #include "reports/frmlogo.h"
 
+#include "core/programfolder.h"
 #include "ui/appcontext.h"
 #include "ui/logofile.h"
 #include "ui/services.h"

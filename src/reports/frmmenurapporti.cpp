@@ -1,5 +1,6 @@
 #include "reports/frmmenurapporti.h"
 
+#include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 #include "storage/codepage.h"
 #include "storage/records.h"

@@ -1,6 +1,7 @@
 #include "reports/frmnumerazione.h"
 
 #include "core/numbering.h"
+#include "core/programfolder.h"
 #include "storage/codepage.h"
 #include "storage/inifile.h"
 #include "storage/record.h"
@@ -23,8 +24,6 @@
 namespace campionix {
 
 namespace {
-
-const QString kSettingsFile = QStringLiteral("Campionix.ini");
 
 // Leaving the box runs `action`.
 class LeaveFilter : public QObject {

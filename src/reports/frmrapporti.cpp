@@ -3,6 +3,7 @@
 
 #include "checks/checkwindows.h"
 #include "core/numbering.h"
+#include "core/programfolder.h"
 #include "output/frmallegacartella.h"
 #include "output/pageengine.h"
 #include "reports/frmandamento.h"
@@ -56,7 +57,6 @@ const LabKey kLabKeys[] = {
     {"Responsabile", &TfrmRapporti::txtResponsabile},
 };
 const QString kLabSection = QStringLiteral("Laboratorio");
-const QString kSettingsFile = QStringLiteral("Campionix.ini");
 
 } // namespace
 

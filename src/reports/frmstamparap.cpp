@@ -1,5 +1,6 @@
 #include "reports/frmstamparap.h"
 
+#include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 #include "storage/codepage.h"
 #include "storage/record.h"

@@ -2,6 +2,7 @@
 // its line in the register, sending it by e-mail and the PDFs of the whole year.
 #include "reports/frmrapporti.h"
 
+#include "core/programfolder.h"
 #include "reports/frmstamparap.h"
 #include "reports/reportpdf.h"
 #include "storage/archivio.h"

@@ -1,5 +1,6 @@
 #include "reports/reportlists.h"
 
+#include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 
 #include "core/listlines.h"

@@ -1,5 +1,6 @@
 #include "reports/reportpdf.h"
 
+#include "core/programfolder.h"
 #include "output/pageengine.h"
 #include "output/printing.h"
 #include "reports/frmstamparap.h"

@@ -17,8 +17,6 @@ class Record;
 
 // The documents a laboratory issues: the PDF of a stored report card under
 // Rapporti_PDF/<year>/ and the register of every PDF made there.
-inline const QString kReportPdfFolder = QStringLiteral("Rapporti_PDF");
-inline const QString kReportRegisterFile = QStringLiteral("Registro.csv");
 
 // The PDF's file name for a report number: "42/2026" -> "RdP_42-2026.pdf" (every character but
 // letters, accented ones included, 0-9, '-' and '_' becomes '-'); no name for an empty number.

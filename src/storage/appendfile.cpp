@@ -1,62 +1,45 @@
 #include "storage/appendfile.h"
 
 #include "storage/durablefile.h"
+#include "storage/posixfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace campionix {
 
 bool appendLineSynced(const QString& path, const QByteArray& header, const QByteArray& line, QString* error) {
     auto fail = [&](int err) {
-        if (error) *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+        if (error) *error = path + QStringLiteral(": ") + causeOf(err);
         return false;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(errno);
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0) ::close(fd);
-        }
-    } closer{fd};
+    Posix::Descriptor file(Posix::open(path, Posix::Read | Posix::Write | Posix::Append | Posix::Create));
+    if (!file) return fail(errno);
+    const int fd = file.get();
     // Two copies appending together take turns; a file system without locks still gets whole writes.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return fail(errno);
-    const off_t oldSize = st.st_size;
+    Posix::FileLock lock(fd, Posix::FileLock::Kind::Exclusive);
+    const qint64 oldSize = Posix::size(fd);
+    if (oldSize < 0) return fail(errno);
 
     QByteArray bytes;
     if (oldSize == 0) {
         bytes = header;
     } else {
         char last = '\n';
-        ssize_t n;
-        do
-            n = ::pread(fd, &last, 1, oldSize - 1);
-        while (n < 0 && errno == EINTR);
-        if (n != 1) return fail(n < 0 ? errno : EIO);
+        if (!Posix::readAt(fd, &last, 1, oldSize - 1)) return fail(errno);
         if (last != '\n') bytes = QByteArrayLiteral("\r\n");
     }
     bytes += line;
-    if (!writeDescriptor(fd, bytes.constData(), bytes.size())) {
+    if (!Posix::writeAll(fd, bytes.constData(), bytes.size())) {
         const int err = errno;
-        while (::ftruncate(fd, oldSize) != 0 && errno == EINTR) {
-        }
+        Posix::truncate(fd, oldSize);
         return fail(err);
     }
-    if (!syncDescriptor(fd)) return fail(errno);
+    if (!Posix::sync(fd)) return fail(errno);
     if (oldSize == 0 && !syncFolder(QFileInfo(path).absolutePath())) return fail(errno);
-    closer.fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) return fail(errno);
+    lock.release();
+    if (!file.close()) return fail(errno);
     return true;
 }
 

@@ -1,116 +1,21 @@
 #include "storage/archivio.h"
 
-#include "storage/durablefile.h"
+#include "storage/posixfile.h"
 #include "storage/record.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace campionix {
 
 ArchiveError::ArchiveError(const QString& what) : std::runtime_error(what.toStdString()) {}
 
-namespace {
-
-// The whole-file write locks this process holds, by descriptor, with the
-// number of holders: a nested holder (an append inside a store that keeps the
-// file locked from its check to its write) neither locks again nor unlocks early.
-std::map<int, int>& heldLocks() {
-    static std::map<int, int> held;
-    return held;
-}
-
-bool lockFile(int fd) {
-    auto& held = heldLocks();
-    if (auto it = held.find(fd); it != held.end()) {
-        ++it->second;
-        return true;
-    }
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    int rc;
-    do
-        rc = ::fcntl(fd, F_SETLKW, &fl);
-    while (rc == -1 && errno == EINTR);
-    if (rc != 0) return false;
-    held[fd] = 1;
-    return true;
-}
-
-void unlockFile(int fd) {
-    auto& held = heldLocks();
-    const auto it = held.find(fd);
-    if (it == held.end() || --it->second > 0) return;
-    held.erase(it);
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    const int saved = errno;
-    ::fcntl(fd, F_SETLK, &fl);
-    errno = saved;
-}
-
-// Closing a descriptor drops its locks.
-void forgetLocks(int fd) {
-    heldLocks().erase(fd);
-}
-
-// Holds a write lock on the whole file while alive; without lock support on the
-// file system it holds nothing and the write goes ahead unlocked.
-class FileLock {
-  public:
-    explicit FileLock(int fd) : m_fd(fd), m_locked(lockFile(fd)) {}
-    ~FileLock() {
-        if (m_locked) unlockFile(m_fd);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-  private:
-    int m_fd;
-    bool m_locked;
-};
-
-bool fullWrite(int fd, const char* data, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool fullRead(int fd, char* data, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-} // namespace
-
 TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
     : m_path(path), m_recordSize(recordSize) {
-    const QByteArray native = QFile::encodeName(path);
-    // O_CREAT without O_TRUNC: an existing file is opened as it is or not at all.
-    do
-        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    while (m_fd < 0 && errno == EINTR);
+    // Created when missing, never truncated: an existing file is opened as it is or not at all.
+    m_fd = Posix::open(path, Posix::Read | Posix::Write | Posix::Create);
     if (m_fd < 0) fail("open");
     struct stat st {};
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -120,36 +25,28 @@ TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
 }
 
 bool TArchivioSchede::stillNamed() const {
-    struct stat open {
-    }, named{};
+    struct stat open {};
+    struct stat named {};
     // When either cannot be looked at, the open file is taken as the archive.
     if (::fstat(m_fd, &open) != 0 || ::stat(QFile::encodeName(m_path).constData(), &named) != 0) return true;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 void TArchivioSchede::reopen() {
-    int fd;
-    do
-        fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
+    const int fd = Posix::open(m_path, Posix::Read | Posix::Write | Posix::Create);
     if (fd < 0) fail("open");
     // The replaced file's locks go with its descriptor; a lock held around this
     // append (AppendLock) then has nothing left to release.
-    forgetLocks(m_fd);
-    ::close(m_fd);
+    Posix::close(m_fd);
     m_fd = fd;
 }
 
 TArchivioSchede::~TArchivioSchede() {
-    if (m_fd < 0) return;
-    forgetLocks(m_fd);
-    ::close(m_fd);
+    Posix::close(m_fd);
 }
 
 void TArchivioSchede::fail(const char* step) const {
-    throw ArchiveError(
-        QStringLiteral("%1 %2: %3")
-            .arg(QString::fromLatin1(step), m_path, QString::fromLocal8Bit(std::strerror(errno))));
+    throw ArchiveError(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(step), m_path, causeOf(errno)));
 }
 
 qint64 TArchivioSchede::count() const {
@@ -157,9 +54,9 @@ qint64 TArchivioSchede::count() const {
         errno = EBADF;
         fail("count");
     }
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0) fail("count");
-    return static_cast<qint64>(st.st_size) / m_recordSize;
+    const qint64 bytes = Posix::size(m_fd);
+    if (bytes < 0) fail("count");
+    return bytes / m_recordSize;
 }
 
 void TArchivioSchede::seek(qint64 index) {
@@ -181,11 +78,7 @@ void TArchivioSchede::readNext(char* record) {
         errno = ESPIPE;
         fail("read past the end of");
     }
-    if (!fullRead(m_fd, record, static_cast<size_t>(m_recordSize),
-                  static_cast<off_t>(m_position * m_recordSize))) {
-        if (errno == 0) errno = EIO;
-        fail("read");
-    }
+    if (!Posix::readAt(m_fd, record, m_recordSize, m_position * m_recordSize)) fail("read");
     ++m_position;
     m_append = false;
 }
@@ -202,12 +95,7 @@ qint64 TArchivioSchede::readBlock(QByteArray& buffer, qint64 maxRecords) {
         return 0;
     }
     buffer.resize(n * m_recordSize);
-    errno = 0;
-    if (!fullRead(m_fd, buffer.data(), static_cast<size_t>(buffer.size()),
-                  static_cast<off_t>(m_position * m_recordSize))) {
-        if (errno == 0) errno = EIO;
-        fail("read");
-    }
+    if (!Posix::readAt(m_fd, buffer.data(), buffer.size(), m_position * m_recordSize)) fail("read");
     m_position += n;
     m_append = false;
     return n;
@@ -226,31 +114,24 @@ qint64 TArchivioSchede::readFieldBlock(QByteArray& buffer, int offset, int lengt
     buffer.resize(n * length);
     char* out = buffer.data();
     for (qint64 i = 0; i < n; ++i, out += length) {
-        errno = 0;
-        if (!fullRead(m_fd, out, static_cast<size_t>(length),
-                      static_cast<off_t>((m_position + i) * m_recordSize + offset))) {
-            if (errno == 0) errno = EIO;
-            fail("read");
-        }
+        if (!Posix::readAt(m_fd, out, length, (m_position + i) * m_recordSize + offset)) fail("read");
     }
     m_position += n;
     m_append = false;
     return n;
 }
 
-TArchivioSchede::AppendLock::AppendLock(TArchivioSchede& archive) : m_archive(archive), m_fd(archive.m_fd) {
+TArchivioSchede::AppendLock::AppendLock(TArchivioSchede& archive) : m_fd(archive.m_fd) {
     if (m_fd < 0) {
         errno = EBADF;
         archive.fail("lock");
     }
-    m_held = lockFile(m_fd);
+    m_lock.acquire(m_fd, Posix::FileLock::Kind::Exclusive);
 }
 
 void TArchivioSchede::AppendLock::release() {
-    if (!m_held) return;
-    m_held = false;
     // After a reopen the descriptor locked here is closed and its lock gone with it.
-    if (m_archive.m_fd == m_fd) unlockFile(m_fd);
+    m_lock.release();
 }
 
 void TArchivioSchede::writeNext(const char* record) {
@@ -264,27 +145,21 @@ void TArchivioSchede::writeNext(const char* record) {
         QByteArray previous;
         if (!m_append && m_position < count()) {
             previous.resize(m_recordSize);
-            if (!fullRead(m_fd, previous.data(), static_cast<size_t>(m_recordSize),
-                          static_cast<off_t>(m_position * m_recordSize)))
+            if (!Posix::readAt(m_fd, previous.data(), m_recordSize, m_position * m_recordSize))
                 previous.clear();
         }
         auto takeBack = [&](const char* step) {
             const int err = errno ? errno : EIO;
-            if (m_append) {
-                const int rc = ::ftruncate(m_fd, static_cast<off_t>(m_position * m_recordSize));
-                static_cast<void>(rc);
-            } else if (!previous.isEmpty()) {
-                fullWrite(m_fd, previous.constData(), static_cast<size_t>(m_recordSize),
-                          static_cast<off_t>(m_position * m_recordSize));
-            }
+            if (m_append)
+                Posix::truncate(m_fd, m_position * m_recordSize);
+            else if (!previous.isEmpty())
+                Posix::writeAt(m_fd, previous.constData(), m_recordSize, m_position * m_recordSize);
             errno = err;
             fail(step);
         };
-        if (!fullWrite(m_fd, record, static_cast<size_t>(m_recordSize),
-                       static_cast<off_t>(m_position * m_recordSize)))
-            takeBack("write");
+        if (!Posix::writeAt(m_fd, record, m_recordSize, m_position * m_recordSize)) takeBack("write");
         // The card is saved only once the disk has it; an append syncs before the lock goes.
-        if (!syncDescriptor(m_fd)) takeBack("sync");
+        if (!Posix::sync(m_fd)) takeBack("sync");
     };
     if (m_append) {
         // Count and write under one lock: another copy's new card is never overwritten.
@@ -292,7 +167,7 @@ void TArchivioSchede::writeNext(const char* record) {
         // for it goes to the new file, not to the replaced one.
         for (;;) {
             {
-                FileLock lock(m_fd);
+                const Posix::FileLock lock(m_fd, Posix::FileLock::Kind::Exclusive);
                 if (stillNamed()) {
                     m_position = count();
                     write();
@@ -304,7 +179,7 @@ void TArchivioSchede::writeNext(const char* record) {
     } else {
         // An overwrite holds the same lock around its write and sync: a backup copy
         // taken meanwhile (under the shared form) has the old card or the new one, never half.
-        FileLock lock(m_fd);
+        const Posix::FileLock lock(m_fd, Posix::FileLock::Kind::Exclusive);
         // A restore replaced the archive meanwhile: card N of the new file may be another
         // card, so the change is refused rather than written into the replaced file.
         if (!stillNamed()) {
@@ -328,10 +203,9 @@ void TArchivioSchede::writeNext(const Record& record) {
 
 void TArchivioSchede::close() {
     if (m_fd < 0) return;
-    forgetLocks(m_fd);
-    const int rc = ::close(m_fd);
+    const bool closed = Posix::close(m_fd);
     m_fd = -1;
-    if (rc != 0 && errno != EINTR) fail("close");
+    if (!closed) fail("close");
 }
 
 } // namespace campionix

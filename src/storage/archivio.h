@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/posixfile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -67,9 +69,8 @@ class TArchivioSchede {
         void release();
 
       private:
-        TArchivioSchede& m_archive;
         int m_fd;
-        bool m_held;
+        Posix::FileLock m_lock;
     };
 
   private:

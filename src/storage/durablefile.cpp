@@ -1,5 +1,7 @@
 #include "storage/durablefile.h"
 
+#include "storage/posixfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,10 +18,6 @@
 namespace campionix {
 
 namespace {
-
-QString causeOf(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 // Buffered writes into the temporary file; the first failure sticks.
 class DescriptorSink final : public FileSink {
@@ -49,7 +47,7 @@ class DescriptorSink final : public FileSink {
 
   private:
     bool writeOrKeep(const char* data, qint64 size) {
-        if (writeDescriptor(m_fd, data, size)) return true;
+        if (Posix::writeAll(m_fd, data, size)) return true;
         m_err = errno;
         return false;
     }
@@ -77,25 +75,8 @@ QString durableTempPrefix() {
     return QStringLiteral(".~campionix-");
 }
 
-bool writeDescriptor(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 bool syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = Posix::open(folder, Posix::Read | Posix::Directory);
     if (fd < 0) return false;
     bool ok = true;
     for (;;) {
@@ -106,16 +87,9 @@ bool syncFolder(const QString& folder) {
         break;
     }
     const int saved = errno;
-    ::close(fd);
+    Posix::close(fd);
     errno = saved;
     return ok;
-}
-
-bool syncDescriptor(int fd) {
-    for (;;) {
-        if (::fdatasync(fd) == 0) return true;
-        if (errno != EINTR) return false;
-    }
 }
 
 bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)>& produce, QString* error) {
@@ -153,13 +127,13 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
         nameless = false;
         tempName = tempNameFor(folder, info.fileName());
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = Posix::open(QFile::decodeName(tempName), Posix::Write | Posix::Create | Posix::Exclusive);
     }
     if (fd < 0) return fail(errno);
     if (exists) ::fchmod(fd, old.st_mode & 07777);
 
     auto abandon = [&](int err, const QString& cause = {}) {
-        ::close(fd);
+        Posix::close(fd);
         if (!tempName.isEmpty()) ::unlink(tempName.constData());
         return fail(err, cause);
     };
@@ -176,7 +150,7 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
         return false;
     }
     if (!sink.flush()) return abandon(sink.errorCode());
-    if (!syncDescriptor(fd)) return abandon(errno);
+    if (!Posix::sync(fd)) return abandon(errno);
 
     if (nameless) {
         tempName = tempNameFor(folder, info.fileName());
@@ -189,7 +163,7 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
         }
     }
     // A close interrupted by a signal has still closed the file (and its data is synced).
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (!Posix::close(fd)) {
         const int err = errno;
         ::unlink(tempName.constData());
         return fail(err);

@@ -48,12 +48,6 @@ bool replaceFileDurably(const QString& path, const std::function<bool(FileSink&)
                         QString* error = nullptr);
 bool replaceFileDurably(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Syncs an open descriptor's data (fdatasync), retrying on EINTR; false with
-// errno set on failure.
-bool syncDescriptor(int fd);
-// Writes all of `data` at the descriptor's offset, retrying short writes and
-// EINTR; false with errno set on failure.
-bool writeDescriptor(int fd, const char* data, qint64 size);
 // Syncs a folder, so that a file created or renamed in it stays; a file system
 // that cannot sync folders counts as synced. False with errno set on failure.
 bool syncFolder(const QString& folder);

@@ -2,10 +2,6 @@
 
 namespace campionix {
 
-QString reportArchiveName(const QString& year) {
-    return year + QStringLiteral(".rap");
-}
-
 const RecordLayout& TSchedaCliente::layoutDef() {
     static const RecordLayout layout{"TSchedaCliente", Size, kClienteFields};
     return layout;

@@ -4,12 +4,6 @@
 
 namespace campionix {
 
-// Archive file names, in the program folder.
-inline const QString kClientiFile = QStringLiteral("Clienti.pro");
-inline const QString kModelliFile = QStringLiteral("Parametri_Chimici.pro");
-// A year's report archive: the four-digit year and ".rap".
-QString reportArchiveName(const QString& year);
-
 namespace detail {
 
 struct Slot {

@@ -5,8 +5,6 @@
 
 namespace campionix {
 
-inline const QString kLogoFile = QStringLiteral("Logo.bmp");
-
 // The built-in picture used when Logo.bmp is missing or unreadable (298 x 186).
 QImage defaultLogo();
 

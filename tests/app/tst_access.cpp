@@ -4,6 +4,7 @@
 #include "app/windows.h"
 #include "clients/frmclienti.h"
 #include "core/crypt.h"
+#include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "reports/frmmenurapporti.h"
 #include "support/testenv.h"
@@ -145,7 +146,7 @@ void TestAccess::storeProblems() {
     QFETCH(QByteArray, store);
     QFETCH(QString, loginMessage);
     QFETCH(QString, changeMessage);
-    const QString path = env->path(PasswordStore::kFileName);
+    const QString path = env->path(kPasswordStoreFile);
     QFile::remove(path);
     if (!store.isEmpty()) {
         QFile f(path);
@@ -193,7 +194,7 @@ void TestAccess::passwordChange() {
     QFETCH(QString, confirm);
     QFETCH(QString, message);
     QFETCH(QString, emptied);
-    const QString storePath = env->path(PasswordStore::kFileName);
+    const QString storePath = env->path(kPasswordStoreFile);
     const QString before = PasswordStore::read(storePath);
 
     QTest::mouseClick(login()->btnCambiaPassword, Qt::LeftButton);
@@ -222,7 +223,7 @@ void TestAccess::changedPasswordOpensTheProgram() {
     QCOMPARE(visibleMainWindows(), QStringList{QStringLiteral("frmPassword")});
     QCOMPARE(login()->txtPassword->text(), QString());
     QCOMPARE(login()->focusWidget(), login()->txtPassword);
-    QCOMPARE(PasswordStore::read(env->path(PasswordStore::kFileName)),
+    QCOMPARE(PasswordStore::read(env->path(kPasswordStoreFile)),
              Crypt::Codifica(QStringLiteral("TRIFOGLIO")));
 
     tryLogin(QStringLiteral("girasolefresco"));

@@ -4,6 +4,7 @@
 #include "app/frmpassword.h"
 #include "app/windows.h"
 #include "clients/frmclienti.h"
+#include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "reports/frmmenurapporti.h"
 #include "storage/codepage.h"

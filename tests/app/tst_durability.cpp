@@ -7,6 +7,7 @@
 #include "clients/frmclienti.h"
 #include "clients/frmexpclienti.h"
 #include "core/crypt.h"
+#include "core/programfolder.h"
 #include "fault/faultinjection.h"
 #include "models/frmexpparametri.h"
 #include "output/exportwindow.h"
@@ -15,6 +16,7 @@
 #include "reports/frmrapporti.h"
 #include "storage/durablefile.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
 #include "ui/logofile.h"
@@ -63,9 +65,9 @@ ShownMessage confirmation(const QString& text) {
     return {MsgKind::Confirmation, text};
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+// What a file holds, "<missing>" when there is none.
+QByteArray bytesOrMissing(const QString& path) {
+    return test::fileBytes(path, "<missing>");
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -114,7 +116,7 @@ class TstDurability : public QObject {
     // were and that the fault was met; returns the messages shown.
     QList<ShownMessage> refused(const QString& folder, unsigned ops, const QString& file,
                                 const std::function<void()>& act) {
-        const QByteArray before = fileBytes(file);
+        const QByteArray before = bytesOrMissing(file);
         const QStringList present = entries(folder);
         env->takeMessages();
         int met = 0;
@@ -125,7 +127,7 @@ class TstDurability : public QObject {
         }
         [&] {
             QVERIFY2(met > 0, "the fault was never met");
-            QCOMPARE(fileBytes(file), before);
+            QCOMPARE(bytesOrMissing(file), before);
             QCOMPARE(entries(folder), present);
         }();
         return env->takeMessages();
@@ -171,7 +173,7 @@ class TstDurability : public QObject {
         w.cmdSalva->click();
         QCOMPARE(env->takeMessages(), QList<ShownMessage>{info(append ? kInserted : kSaved)});
         TSchedaCliente saved;
-        const QByteArray bytes = fileBytes(archive);
+        const QByteArray bytes = bytesOrMissing(archive);
         QCOMPARE(bytes.size(), qsizetype(append ? 3 : 2) * TSchedaCliente::Size);
         saved.setBytes(bytes.mid(qsizetype(append ? 2 : 0) * TSchedaCliente::Size, TSchedaCliente::Size));
         QCOMPARE(saved.text(u"Cliente"_s), u"Cliente Nuovo"_s);
@@ -219,7 +221,7 @@ class TstDurability : public QObject {
         esporta->click();
         QCOMPARE(env->takeMessages(),
                  (QList<ShownMessage>{confirmation(kExportQuestion), confirmation(kExported)}));
-        const QByteArray written = fileBytes(file);
+        const QByteArray written = bytesOrMissing(file);
         QVERIFY(written.startsWith("<html xmlns:o="));
         QCOMPARE(written.count("<tr>"), 1 + (cards ? cards : 10));
     }
@@ -245,7 +247,7 @@ class TstDurability : public QObject {
         w.txtLaboratorio->setText(u"Laboratorio Alfa"_s);
         w.close();
         QVERIFY(env->messages.isEmpty());
-        const QByteArray written = fileBytes(ini);
+        const QByteArray written = bytesOrMissing(ini);
         QVERIFY(written.startsWith("[Numerazione Rapporti]\r\nInizio=5\r\n[Laboratorio]\r\nDenominazione="
                                    "Laboratorio Alfa\r\n"));
     }
@@ -270,7 +272,7 @@ class TstDurability : public QObject {
             change->txtConferma->setText(u"Trifoglio"_s);
         };
         fill();
-        const QString store = env->path(PasswordStore::kFileName);
+        const QString store = env->path(kPasswordStoreFile);
         auto shown = refused(env->folder(), op, store, [&] { change->cmdOK->click(); });
         QCOMPARE(shown, QList<ShownMessage>{plain(kChangeError)});
         QVERIFY(change->isVisible());
@@ -322,8 +324,8 @@ class TstDurability : public QObject {
         env->answers = {false};
         w.cmdPDF->click();
         QCOMPARE(env->takeMessages(), QList<ShownMessage>{confirmation(kPdfDone)});
-        QVERIFY(fileBytes(file).startsWith("%PDF-"));
-        QVERIFY(fileBytes(file).size() > 1000);
+        QVERIFY(bytesOrMissing(file).startsWith("%PDF-"));
+        QVERIFY(bytesOrMissing(file).size() > 1000);
     }
 
     // A copy over an attachment of the same name: the warning, the old attachment whole.
@@ -361,7 +363,7 @@ class TstDurability : public QObject {
         w.btnSfoglia01->click();
         QCOMPARE(env->takeMessages(), QList<ShownMessage>{confirmation(kOverwrite)});
         QCOMPARE(w.txtFile01->text(), u"referto.pdf"_s);
-        QCOMPARE(fileBytes(attached), pattern(size, 2));
+        QCOMPARE(bytesOrMissing(attached), pattern(size, 2));
         QCOMPARE(entries(folder), QStringList{u"referto.pdf"_s});
     }
 

@@ -2,7 +2,9 @@
 // checked on the screen, in the messages and in the bytes of the file.
 
 #include "clients/frmclienti.h"
+#include "core/programfolder.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/testenv.h"
 #include "ui/widgets.h"
 
@@ -80,10 +82,7 @@ struct Card {
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qWarning("cannot write the archive");
     }
-    QByteArray bytes() const {
-        QFile f(file());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray bytes() const { return test::fileBytes(file()); }
     // F first, P previous, N next, L last, S store, D duplicate, C clear (Nuovo).
     void run(const QString& commands) {
         for (QChar c : commands) {

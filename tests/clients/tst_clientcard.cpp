@@ -6,6 +6,7 @@
 #include "app/windows.h"
 #include "clients/clientfields.h"
 #include "clients/frmclienti.h"
+#include "core/programfolder.h"
 #include "storage/records.h"
 #include "support/testenv.h"
 #include "ui/aids.h"

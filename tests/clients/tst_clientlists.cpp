@@ -2,6 +2,7 @@
 // combined, lists sorted, picks loading the right card, and failures said.
 #include "clients/clientlists.h"
 #include "clients/frmclienti.h"
+#include "core/programfolder.h"
 #include "storage/records.h"
 #include "support/testenv.h"
 #include "ui/widgets.h"

@@ -2,6 +2,7 @@
 // crafted zips refused before anything is written, a writer of another
 // process (appending or overwriting), cancel and a failing disk.
 #include "core/backup.h"
+#include "core/programfolder.h"
 #include "storage/archivio.h"
 #include "storage/records.h"
 #include "support/files.h"
@@ -203,8 +204,31 @@ class TestBackup : public QObject {
         QFETCH(QString, name);
         QFETCH(bool, data);
         QFETCH(int, record);
-        QCOMPARE(Backup::isDataName(name), data);
-        QCOMPARE(Backup::recordSizeOf(name), record);
+        QCOMPARE(ProgramFolder::isBackedUp(name), data);
+        QCOMPARE(ProgramFolder::recordSizeOf(name), record);
+    }
+
+    // A copy holds exactly the files the program folder's list says it copies: one file of
+    // every name of the list (a pattern made concrete), and one the list does not know.
+    void copyHoldsWhatTheListSays() {
+        QTemporaryDir program, copies;
+        QStringList copied;
+        for (const ProgramFolder::Entry& e : ProgramFolder::entries()) {
+            QString name = e.pattern.toString();
+            name.replace(u"<aaaa>"_s, u"2024"_s).replace(u"<file>"_s, u"esempio è.txt"_s);
+            const int record = e.recordSize ? e.recordSize : 1;
+            put(program.filePath(name), cards(2, record, 'a'));
+            QVERIFY2(ProgramFolder::entryOf(name) == &e, qPrintable(name));
+            if (e.backup == ProgramFolder::InBackup::Copied) copied << name;
+        }
+        put(program.filePath(u"appunti.txt"_s), "non è un dato del programma");
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        const Backup::Result made = Backup::create(program.path(), zip);
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        QStringList inZip = unzip(zip).keys();
+        inZip.sort();
+        copied.sort();
+        QCOMPARE(inZip, copied);
     }
 
     void fileNamesNeverOverwrite() {
@@ -223,7 +247,7 @@ class TestBackup : public QObject {
     void roundTrip() {
         QTemporaryDir program, copies, restored;
         fillProgramFolder(program.path());
-        QCOMPARE(Backup::dataFiles(program.path()), kDataNames);
+        QCOMPARE(ProgramFolder::backedUpFiles(program.path()), kDataNames);
 
         const QString zip = copies.filePath(u"copia.zip"_s);
         qint64 last = -1, total = 0;

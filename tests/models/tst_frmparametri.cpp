@@ -2,8 +2,10 @@
 
 #include "app/frmavvio.h"
 #include "app/windows.h"
+#include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/testenv.h"
 #include "ui/widgets.h"
 
@@ -69,10 +71,7 @@ class TstFrmParametri : public QObject {
         for (int k = 1; k <= cards; ++k)
             f.write(model(k));
     }
-    QByteArray fileBytes() const {
-        QFile f(archive());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray fileBytes() const { return test::fileBytes(archive()); }
     QByteArray recordAt(int index) const { return fileBytes().mid(index * R, R); }
     // Opens the card from the main menu as a user does.
     void open() {

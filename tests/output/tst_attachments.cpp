@@ -2,10 +2,12 @@
 // that are never opened or copied, the overwrite question, failures, and the return to the card.
 
 #include "clients/frmclienti.h"
+#include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
 #include "reports/frmrapporti.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/testenv.h"
 #include "ui/widgets.h"
 
@@ -32,9 +34,9 @@ const QString kAccess =
     u"Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\rAccertarsi di "
     u"possedere i privilegi di scrittura nella cartella di installazione del programma."_s;
 
+// What a file holds, "<missing>" when there is none.
 QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return test::fileBytes(path, "<missing>");
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include "app/windows.h"
 #include "clients/frmclienti.h"
 #include "clients/frmexpclienti.h"
+#include "core/programfolder.h"
 #include "models/frmexpparametri.h"
 #include "models/frmparametri.h"
 #include "output/exportgrid.h"

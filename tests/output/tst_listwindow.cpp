@@ -1,5 +1,6 @@
 // The list window shared by every list, seen through the model search: its
 // texts, the quick find, the sorted list and the pick.
+#include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "models/frmtrovaparametri.h"
 #include "output/listprint.h"

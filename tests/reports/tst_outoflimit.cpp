@@ -1,5 +1,6 @@
 // Results out of limit on the report card (the flagged box, the count, the mark)
 // and the list of the year's reports with results out of limit.
+#include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 #include "reports/reportlists.h"
 #include "storage/records.h"

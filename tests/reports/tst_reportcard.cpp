@@ -9,6 +9,7 @@
 #include "storage/codepage.h"
 #include "storage/records.h"
 #include "support/accessibility.h"
+#include "support/files.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
 #include "ui/widgets.h"
@@ -74,10 +75,7 @@ class TstReportCard : public QObject {
         for (int k = 1; k <= cards; ++k)
             f.write(report(k));
     }
-    QByteArray fileBytes(const QString& path) const {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray fileBytes(const QString& path) const { return test::fileBytes(path); }
     // From the main menu through the chooser, as a user does.
     void open() {
         windows().frmAvvio->show();

@@ -1,6 +1,7 @@
 // The lists of the report card: model import, undelivered reports, report
 // search and the client import, on the real report card and real files.
 #include "clients/clientlists.h"
+#include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 #include "reports/reportlists.h"
 #include "storage/records.h"

@@ -1,5 +1,6 @@
 // Test report printing: the print and preview windows, the page read back from PDF, the logo box.
 
+#include "core/programfolder.h"
 #include "output/frmanteprima.h"
 #include "reports/frmrapporti.h"
 #include "reports/frmstamparap.h"

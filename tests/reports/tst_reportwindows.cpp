@@ -10,6 +10,7 @@
 #include "reports/frmnumerazione.h"
 #include "reports/frmrapporti.h"
 #include "storage/records.h"
+#include "support/files.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
 #include "ui/logofile.h"
@@ -32,6 +33,7 @@
 #include <memory>
 
 using namespace campionix;
+using campionix::test::fileBytes;
 using namespace campionix::test;
 using namespace Qt::StringLiterals;
 
@@ -41,11 +43,6 @@ const QString kQuattroCifre = QStringLiteral("Attenzione: indicare l'anno solare
 const QString kAccesso = QStringLiteral("Attenzione: il sistema non permette di accedere "
                                         "all'archivio.\n\r\n\rAccertarsi di possedere i privilegi di "
                                         "scrittura nella cartella di installazione del programma.");
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);

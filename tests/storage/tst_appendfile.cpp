@@ -2,21 +2,13 @@
 // failures reported.
 
 #include "storage/appendfile.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace campionix;
-
-namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestAppendFile : public QObject {
     Q_OBJECT
@@ -26,9 +18,9 @@ class TestAppendFile : public QObject {
         const QString path = dir.filePath(QStringLiteral("Registro.csv"));
         QString error;
         QVERIFY(appendLineSynced(path, "H\r\n", "one\r\n", &error));
-        QCOMPARE(bytesOf(path), QByteArray("H\r\none\r\n"));
+        QCOMPARE(test::fileBytes(path), QByteArray("H\r\none\r\n"));
         QVERIFY(appendLineSynced(path, "H\r\n", "two\r\n", &error));
-        QCOMPARE(bytesOf(path), QByteArray("H\r\none\r\ntwo\r\n"));
+        QCOMPARE(test::fileBytes(path), QByteArray("H\r\none\r\ntwo\r\n"));
 
         // An append cut short by a crash: the next line starts on a line of its own.
         QFile f(path);
@@ -36,12 +28,12 @@ class TestAppendFile : public QObject {
         f.write("thr");
         f.close();
         QVERIFY(appendLineSynced(path, "H\r\n", "four\r\n", &error));
-        QCOMPARE(bytesOf(path), QByteArray("H\r\none\r\ntwo\r\nthr\r\nfour\r\n"));
+        QCOMPARE(test::fileBytes(path), QByteArray("H\r\none\r\ntwo\r\nthr\r\nfour\r\n"));
 
         // An empty file (created, never written) gets its header.
         QVERIFY(QFile(path).resize(0));
         QVERIFY(appendLineSynced(path, "H\r\n", "five\r\n", &error));
-        QCOMPARE(bytesOf(path), QByteArray("H\r\nfive\r\n"));
+        QCOMPARE(test::fileBytes(path), QByteArray("H\r\nfive\r\n"));
     }
 
     void failuresAreReported() {
@@ -58,4 +50,5 @@ class TestAppendFile : public QObject {
 };
 
 QTEST_GUILESS_MAIN(TestAppendFile)
+#include "support/files.h"
 #include "tst_appendfile.moc"

@@ -2,6 +2,7 @@
 #include "storage/archivio.h"
 #include "storage/records.h"
 #include "storage/scanner.h"
+#include "support/files.h"
 #include "support/processtools.h"
 
 #include <QDir>
@@ -14,6 +15,13 @@
 #include <unistd.h>
 
 using namespace campionix;
+using campionix::test::fileBytes;
+
+namespace {
+// The file names the program gives its archives.
+const QString kClientiFile = QStringLiteral("Clienti.pro");
+const QString kModelliFile = QStringLiteral("Parametri_Chimici.pro");
+} // namespace
 using campionix::test::lockFreeForOthers;
 
 class TestArchive : public QObject {
@@ -30,11 +38,6 @@ class TestArchive : public QObject {
     void writesAfterTheArchiveWasReplaced();
     void fieldBlocksReadOneFieldOfEachRecord();
 };
-
-static QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 static TSchedaCliente client(const QString& name) {
     TSchedaCliente c;

@@ -20,6 +20,11 @@
 #include <unistd.h>
 
 using namespace campionix;
+
+namespace {
+// The file names the program gives its archives.
+const QString kClientiFile = QStringLiteral("Clienti.pro");
+} // namespace
 using campionix::test::fileBytes;
 using campionix::test::writeFileBytes;
 

@@ -1,5 +1,6 @@
 // The settings file: classic INI reading and writing, atomic replacement.
 #include "storage/inifile.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 
 using namespace campionix;
+using campionix::test::fileBytes;
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -19,11 +21,6 @@ class TestIniFile : public QObject {
     void writingCreatesFileAndSection();
     void failedWriteLeavesTheOldFile();
 };
-
-static QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 static void writeBytes(const QString& path, const QByteArray& data) {
     QFile f(path);
@@ -115,4 +112,5 @@ void TestIniFile::failedWriteLeavesTheOldFile() {
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
+#include "support/files.h"
 #include "tst_inifile.moc"

@@ -9,6 +9,11 @@
 #include <QTest>
 
 using namespace campionix;
+
+namespace {
+// The file names the program gives its archives.
+const QString kClientiFile = QStringLiteral("Clienti.pro");
+} // namespace
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -10,10 +10,10 @@
 
 namespace campionix::test {
 
-// The whole file, or nothing when it cannot be read.
-inline QByteArray fileBytes(const QString& path) {
+// The whole file, or `missing` (nothing by default) when it cannot be read.
+inline QByteArray fileBytes(const QString& path, const QByteArray& missing = {}) {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : missing;
 }
 
 // Writes the whole file, making its folder first; false when it cannot.

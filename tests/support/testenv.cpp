@@ -2,6 +2,7 @@
 
 #include "app/windows.h"
 #include "core/crypt.h"
+#include "core/programfolder.h"
 #include "output/printing.h"
 #include "ui/appcontext.h"
 #include "ui/services.h"
@@ -63,8 +64,7 @@ QString TestEnv::path(const QString& fileName) const {
 }
 
 void TestEnv::writePasswordStore(const QString& password) {
-    PasswordStore::write(path(PasswordStore::kFileName),
-                         Crypt::Codifica(PasswordStore::normalized(password)));
+    PasswordStore::write(path(kPasswordStoreFile), Crypt::Codifica(PasswordStore::normalized(password)));
 }
 
 QList<ShownMessage> TestEnv::takeMessages() {

@@ -60,7 +60,9 @@ class TestEnv {
     QTemporaryDir m_dir;
 };
 
-// The named child of `parent`, failing the test when it is missing or of another type.
+// The child of `parent` with that object name and type T (searched recursively), or nullptr
+// when there is none; a missing one is named in a warning, so the check or the crash that
+// follows in the test can be traced to the control.
 template <typename T> T* child(QObject* parent, const QString& name) {
     T* w = parent->findChild<T*>(name);
     if (!w) qWarning("missing control %s", qPrintable(name));

@@ -1,4 +1,5 @@
 // Shared services of the windows: shell open, guarded actions, formats, the logo file.
+#include "core/programfolder.h"
 #include "support/testenv.h"
 #include "ui/formats.h"
 #include "ui/logofile.h"

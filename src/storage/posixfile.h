@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace campionix {
+
+// The one place where the program opens, reads, writes, syncs and locks a file
+// with the system calls themselves. Every call retries on EINTR and cuts no
+// read or write short; a failure returns false (or -1) with errno set, and
+// `causeOf(errno)` gives the words a message shows.
+
+// The system's own words for an errno value ("No space left on device").
+QString causeOf(int err);
+
+namespace Posix {
+
+// How a file is opened. Descriptors are always close-on-exec.
+enum OpenFlag : int {
+    Read = 0x1,       // O_RDONLY, or with Write O_RDWR
+    Write = 0x2,      // O_WRONLY, or with Read O_RDWR
+    Create = 0x4,     // O_CREAT (never O_TRUNC: an existing file is opened as it is)
+    Exclusive = 0x8,  // O_EXCL, with Create: the file must not exist yet
+    Append = 0x10,    // O_APPEND: every write lands at the end, whoever else appends
+    NoFollow = 0x20,  // O_NOFOLLOW: a symbolic link as the last name is refused (ELOOP)
+    Directory = 0x40, // O_DIRECTORY: a folder, opened to sync it or to open names inside it
+};
+
+// Opens `path` (relative names against `dirFd`, AT_FDCWD by default) with
+// `flags`; the descriptor, or -1 with errno set.
+int open(const QString& path, int flags, mode_t mode = 0666);
+int openAt(int dirFd, const QString& name, int flags, mode_t mode = 0666);
+
+// Closes a descriptor, forgetting its locks (see FileLock); a close
+// interrupted by a signal has closed the descriptor all the same.
+bool close(int fd);
+
+// Reads exactly `size` bytes at `offset`; a file that ends before gives EIO.
+bool readAt(int fd, char* data, qint64 size, qint64 offset);
+// Writes all of `data` at `offset`.
+bool writeAt(int fd, const char* data, qint64 size, qint64 offset);
+// Writes all of `data` at the descriptor's own offset (the end, with Append).
+bool writeAll(int fd, const char* data, qint64 size);
+// The file's size in bytes, or -1.
+qint64 size(int fd);
+// fdatasync, checked.
+bool sync(int fd);
+// Cuts the file to `length` bytes.
+bool truncate(int fd, qint64 length);
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : m_fd(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    explicit operator bool() const { return isOpen(); }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+    // Closes now and says whether the close went well.
+    bool close();
+
+  private:
+    int m_fd = -1;
+};
+
+// A lock of a whole file shared with every copy of the program: a POSIX
+// record lock (fcntl F_SETLKW on byte 0 to the end), the one kind of lock the
+// program uses, because it is the kind network shares pass to the server.
+//
+// Such a lock belongs to the process and the file, not to the descriptor:
+// closing ANY descriptor of the file in this process drops every lock the
+// process holds on it. So a file that is locked is read and written through
+// the locked descriptor only, and nothing opens and closes it meanwhile.
+//
+// Holders in one process nest: the first takes the lock, later ones (on any
+// descriptor of the same file) only count, and the last to go releases it.
+// A nested exclusive holder inside a shared one turns the lock exclusive
+// until the last holder goes. Where the file system has no locks the holder
+// holds nothing (held() is false) and the work goes ahead unlocked.
+class FileLock {
+  public:
+    enum class Kind { Shared, Exclusive };
+
+    FileLock() = default;
+    FileLock(int fd, Kind kind) { acquire(fd, kind); }
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Waits for the lock; false where it cannot be had (no lock support).
+    bool acquire(int fd, Kind kind);
+    void release();
+    bool held() const { return m_held; }
+
+    // The descriptor is about to be closed (or was replaced): its process's
+    // locks on that file go with it, so every holder of this process on that
+    // file holds nothing from now on.
+    static void forget(int fd);
+
+  private:
+    int m_fd = -1;
+    bool m_held = false;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    quint64 m_generation = 0; // which taking of the lock this holder counts in
+};
+
+} // namespace Posix
+
+} // namespace campionix
