@@ -5,6 +5,7 @@
 
 #include "app/frmpassword.h"
 #include "app/windows.h"
+#include "core/programfolder.h"
 #include "reports/frmcalendario.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     const QString extra = args.size() >= 7 ? args[6] : QString();
     startUp();
     windows().frmPassword->hide();
-    windows().frmRapporti->lblFile->setText(app().path(QStringLiteral("2025.rap")));
+    windows().frmRapporti->lblFile->setText(app().path(reportArchiveName(QStringLiteral("2025"))));
     windows().frmRapporti->setWindowTitle(QStringLiteral(" Campionix - Rapporti di prova anno 2025"));
 
     QWidget* target = nullptr;

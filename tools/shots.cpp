@@ -9,6 +9,7 @@
 #include "app/helpwindows.h"
 #include "clients/frmclienti.h"
 #include "core/backup.h"
+#include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
 #include "reports/frmmenurapporti.h"
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
     TfrmMenuRapporti chooser;
     mainWindow(&chooser, u"rapporti_anno"_s);
     TfrmRapporti reports;
-    reports.lblFile->setText(app().path(u"2026.rap"_s));
+    reports.lblFile->setText(app().path(reportArchiveName(u"2026"_s)));
     reports.setWindowTitle(u" Campionix - Rapporti di prova anno 2026"_s);
     mainWindow(&reports, u"rapporti"_s);
     fill(&reports, {{u"txtLaboratorio"_s, u"LABORATORIO ANALISI EMILIA S.R.L."_s},
@@ -234,19 +235,18 @@ int main(int argc, char** argv) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     };
-    write(app().path(u"Clienti.pro"_s), cards(212, TSchedaCliente::Size));
-    write(app().path(u"Parametri_Chimici.pro"_s), cards(18, TSchedaModello::Size));
-    write(app().path(u"2025.rap"_s), cards(640, TSchedaRapporto::Size));
-    write(app().path(u"2026.rap"_s), cards(25, TSchedaRapporto::Size));
-    write(app().path(u"Documenti_Allegati/carta identità Bianchi.pdf"_s), QByteArray(84000, 'p'));
-    write(app().path(u"Documenti_Allegati/preventivo 2026-118.pdf"_s), QByteArray(41000, 'q'));
-    iniWrite(app().path(u"Campionix.ini"_s), u"Laboratorio"_s, u"Nome"_s,
-             u"LABORATORIO ANALISI EMILIA S.R.L."_s);
+    write(app().path(kClientiFile), cards(212, TSchedaCliente::Size));
+    write(app().path(kModelliFile), cards(18, TSchedaModello::Size));
+    write(app().path(reportArchiveName(u"2025"_s)), cards(640, TSchedaRapporto::Size));
+    write(app().path(reportArchiveName(u"2026"_s)), cards(25, TSchedaRapporto::Size));
+    write(app().path(kAttachmentsFolder + u"/carta identità Bianchi.pdf"_s), QByteArray(84000, 'p'));
+    write(app().path(kAttachmentsFolder + u"/preventivo 2026-118.pdf"_s), QByteArray(41000, 'q'));
+    iniWrite(app().path(kSettingsFile), u"Laboratorio"_s, u"Nome"_s, u"LABORATORIO ANALISI EMILIA S.R.L."_s);
     QTemporaryDir copies;
     const QString zip = QDir(copies.path()).filePath(u"Campionix_copia_2026-03-09_18-05.zip"_s);
     Backup::create(folder.path(), zip);
-    write(app().path(u"2026.rap"_s), cards(31, TSchedaRapporto::Size));
-    iniWrite(app().path(u"Campionix.ini"_s), u"Copia di sicurezza"_s, u"Cartella"_s,
+    write(app().path(reportArchiveName(u"2026"_s)), cards(31, TSchedaRapporto::Size));
+    iniWrite(app().path(kSettingsFile), u"Copia di sicurezza"_s, u"Cartella"_s,
              u"/media/laboratorio/CHIAVETTA/Copie Campionix"_s);
     // Opened from the main menu, where no card is open.
     for (QWidget* w : std::initializer_list<QWidget*>{&login, &change, &clients, &models, &chooser, &reports})
