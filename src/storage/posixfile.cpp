@@ -101,9 +101,13 @@ bool close(int fd) {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-bool readAt(int fd, char* data, qint64 size, qint64 offset) {
+namespace {
+
+// Repeats `io(data, size, offset)` until every byte went through: EINTR is retried, nothing
+// moved at all (the end of the file, a device that takes nothing) is EIO.
+template <typename Data, typename Io> bool whole(Data* data, qint64 size, qint64 offset, Io io) {
     while (size > 0) {
-        const ssize_t n = ::pread(fd, data, static_cast<size_t>(size), static_cast<off_t>(offset));
+        const ssize_t n = io(data, static_cast<size_t>(size), offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -114,35 +118,23 @@ bool readAt(int fd, char* data, qint64 size, qint64 offset) {
         offset += n;
     }
     return true;
+}
+
+} // namespace
+
+bool readAt(int fd, char* data, qint64 size, qint64 offset) {
+    return whole(data, size, offset,
+                 [fd](char* p, size_t n, qint64 at) { return ::pread(fd, p, n, static_cast<off_t>(at)); });
 }
 
 bool writeAt(int fd, const char* data, qint64 size, qint64 offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(size), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
+    return whole(data, size, offset, [fd](const char* p, size_t n, qint64 at) {
+        return ::pwrite(fd, p, n, static_cast<off_t>(at));
+    });
 }
 
 bool writeAll(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
+    return whole(data, size, 0, [fd](const char* p, size_t n, qint64) { return ::write(fd, p, n); });
 }
 
 qint64 size(int fd) {

@@ -19,20 +19,8 @@ using Kind = Posix::FileLock::Kind;
 
 namespace {
 
-// Whether another process could take the shared form of the lock right now.
 bool readLockFreeForOthers(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(native.constData(), O_RDONLY);
-        struct flock fl {};
-        fl.l_type = F_RDLCK;
-        fl.l_whence = SEEK_SET;
-        ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return lockFreeForOthers(path, F_RDLCK);
 }
 
 } // namespace

@@ -32,14 +32,15 @@ class FileSizeLimit {
     rlimit m_old{};
 };
 
-// Whether another process could lock the whole file for writing right now.
-inline bool lockFreeForOthers(const QString& path) {
+// Whether another process could lock the whole file right now: for writing (F_WRLCK), or
+// in the shared form (F_RDLCK).
+inline bool lockFreeForOthers(const QString& path, short type = F_WRLCK) {
     const QByteArray native = QFile::encodeName(path);
     const pid_t child = ::fork();
     if (child == 0) {
-        const int fd = ::open(native.constData(), O_RDWR);
+        const int fd = ::open(native.constData(), type == F_RDLCK ? O_RDONLY : O_RDWR);
         struct flock fl {};
-        fl.l_type = F_WRLCK;
+        fl.l_type = type;
         fl.l_whence = SEEK_SET;
         ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1);
     }
