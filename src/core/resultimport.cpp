@@ -315,6 +315,9 @@ Columns guessColumns(const Delimited::Table& table, int headerRow, int dataRow) 
     if (c.parameter < 0) c.parameter = first(mostlyWords);
     if (c.parameter < 0) c.parameter = first([](const ColumnStats&) { return true; });
     if (c.unit < 0) c.unit = first(allUnits);
+    // The value usually follows the name.
+    for (int col = c.parameter + 1; col < n && c.result < 0; ++col)
+        if (!taken(col) && mostlyNumbers(stats[static_cast<size_t>(col)])) c.result = col;
     if (c.result < 0) c.result = first(mostlyNumbers);
     if (c.result < 0) c.result = first([](const ColumnStats& s) { return s.values > 0; });
     return c;

@@ -57,8 +57,8 @@ bool isHeader(const Delimited::Table& table, int row);
 
 // The columns as the header names them, else as their values suggest: the
 // parameter is the first column of words, the result the first column of
-// numbers, the unit a column whose values are all units; the sample column
-// only by its header. `dataRow` is the first row of values.
+// numbers (after the parameter's, where there is one), the unit a column whose values are all units; the
+// sample column only by its header. `dataRow` is the first row of values.
 Columns guessColumns(const Delimited::Table& table, int headerRow, int dataRow);
 
 // ---- Placing values on the card ----

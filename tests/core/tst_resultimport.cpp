@@ -101,6 +101,10 @@ void TestResultImport::files_data() {
     QTest::newRow("header told by words over numbers")
         << QByteArray("Voce;Lettura;Dimensione\nNitrati;18;mg/l\n")
         << u"UTF-8, punto e virgola, intestazione"_s << QStringList{u"2→3 18"_s} << u"1 valore inserito."_s;
+    QTest::newRow("no header, numbered samples first: the result is the numbers after the name")
+        << QByteArray("25/2026;Nitrati;18,5;mg/l\n24/2026;Nitrati;22;mg/l\n") << u"UTF-8, punto e virgola"_s
+        << QStringList{u"1→3 18,5"_s, u"2 Parametro ripetuto: vale la riga 1"_s}
+        << u"1 valore inserito; 1 parametro ripetuto: Nitrati."_s;
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFParametro;Risultato\nTorbidit\xC3\xA0;0,4\n")
                                     << u"UTF-8 con BOM, punto e virgola, intestazione"_s
                                     << QStringList{u"2→11 0,4"_s} << u"1 valore inserito."_s;
