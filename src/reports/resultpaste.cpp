@@ -2,6 +2,7 @@
 
 #include "reports/frmrapporti.h"
 #include "reports/reportfields.h"
+#include "ui/aids.h"
 #include "ui/messages.h"
 #include "ui/services.h"
 
@@ -43,8 +44,16 @@ ResultImport::Card cardOf(const TfrmRapporti* card) {
 }
 
 QString placedSentence(const std::vector<ResultImport::Placement>& placements) {
-    return ResultImport::summary(placements) +
-           QStringLiteral(" La scheda è cambiata: i risultati saranno archiviati con Salva.");
+    QString said = ResultImport::summary(placements);
+    // The first character replaced, in the words typing uses.
+    for (const ResultImport::Placement& p : placements) {
+        if (p.outcome != ResultImport::Outcome::Placed) continue;
+        const Aids::StorableText s = Aids::storable(p.written, Aids::Storable::Comparisons);
+        if (s.lost.isEmpty()) continue;
+        said += u' ' + Aids::storableSentence(s.lost, s.substitute);
+        break;
+    }
+    return said + QStringLiteral(" La scheda è cambiata: i risultati saranno archiviati con Salva.");
 }
 
 int placeResults(TfrmRapporti* card, const std::vector<ResultImport::Placement>& placements) {

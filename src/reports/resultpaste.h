@@ -22,7 +22,8 @@ ResultImport::Card cardOf(const TfrmRapporti* card);
 // saved yet. Nothing is stored. Returns how many values were placed.
 int placeResults(TfrmRapporti* card, const std::vector<ResultImport::Placement>& placements);
 
-// The sentence of the status line after values came in.
+// The sentence of the status line after values came in: the summary, the first character replaced
+// as typing would say it, and that the card is not saved yet.
 QString placedSentence(const std::vector<ResultImport::Placement>& placements);
 
 // A block copied from a spreadsheet and pasted into a result box of the card

@@ -182,7 +182,12 @@ void TestResultImportWindow::pasteBlocks() {
         QCOMPARE(shown[0].kind, message.endsWith(u'?') ? MsgKind::Confirmation : MsgKind::Warning);
     }
     // The card says what came in and that it is not saved; nothing changed says nothing.
-    if (results.isEmpty())
+    if (results.contains(u"15=<= 5"_s))
+        QCOMPARE(c.w.panInfo->text(),
+                 u"4 valori inseriti. Il carattere ≤ non può essere archiviato ed è stato "
+                 u"sostituito con <=."_s +
+                     kPlacedTail);
+    else if (results.isEmpty())
         QCOMPARE(c.w.panInfo->text(), status);
     else
         QVERIFY2(c.w.panInfo->text().endsWith(kPlacedTail), qPrintable(c.w.panInfo->text()));
