@@ -1,5 +1,6 @@
 #include "reports/frmimportarisultati.h"
 
+#include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 #include "reports/resultpaste.h"
 #include "storage/codepage.h"
@@ -50,7 +51,7 @@ const char16_t* const kPreviewHeadings[] = {u"Riga", u"Parametro",   u"Valore",
 constexpr int kPreviewColumns = 6;
 
 QString settingsPath() {
-    return app().path(QStringLiteral("Campionix.ini"));
+    return app().path(kSettingsFile);
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text) {
@@ -487,9 +488,10 @@ void TfrmImportaRisultati::btnImportaClick() {
         } catch (const IniError&) {
             Messages::warning(this,
                               QStringLiteral("Attenzione: i risultati sono stati inseriti, ma non è stato "
-                                             "possibile ricordare le colonne dello strumento nel file "
-                                             "Campionix.ini.\n\r\n\rAccertarsi di possedere i privilegi di "
-                                             "scrittura nella cartella di installazione del programma."));
+                                             "possibile ricordare le colonne dello strumento nel file ") +
+                                  kSettingsFile +
+                                  QStringLiteral(".\n\r\n\rAccertarsi di possedere i privilegi di scrittura "
+                                                 "nella cartella di installazione del programma."));
         }
     }
     accept();

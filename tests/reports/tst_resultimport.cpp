@@ -1,6 +1,7 @@
 // Results that come in from outside the card: a block pasted from a spreadsheet
 // into a result box, and an instrument's CSV through the import window, with
 // the columns remembered per instrument. Values land as typed ones do.
+#include "fault/faultinjection.h"
 #include "reports/frmimportarisultati.h"
 #include "reports/frmrapporti.h"
 #include "reports/resultpaste.h"
@@ -113,6 +114,7 @@ class TestResultImportWindow : public QObject {
     void singleValueAndTheBoxMenu();
     void importWindow();
     void filesThatCannotBeTaken();
+    void settingsThatCannotBeWritten();
 };
 
 void TestResultImportWindow::pasteBlocks_data() {
@@ -350,6 +352,31 @@ void TestResultImportWindow::filesThatCannotBeTaken() {
     QCOMPARE(c.env.takeMessages(),
              QList<ShownMessage>{warning(u"Attenzione: non è possibile leggere il file risultati.csv."_s)});
     QVERIFY(c.env.modalNames.isEmpty());
+}
+
+// The values still come in; only the instrument's columns are not remembered, and the user hears it.
+void TestResultImportWindow::settingsThatCannotBeWritten() {
+    Card c;
+    writeFileBytes(c.env.path(u"ICP.csv"_s), "Nitrati;18\n");
+    c.env.onChooseFile = [&c](const QString&, const QString&) { return c.env.path(u"ICP.csv"_s); };
+    c.env.onModal = [](QDialog* d) {
+        if (auto* w = qobject_cast<TfrmImportaRisultati*>(d)) {
+            typeInto(w->cboStrumento, u"ICP"_s);
+            w->btnImporta->click();
+        }
+        return d->result();
+    };
+    fault::Scope full(c.env.folder(), fault::Write | fault::Sync | fault::Rename);
+    QTest::mouseClick(c.w.cmdImportaRisultati, Qt::LeftButton);
+    QVERIFY(fault::failures() > 0);
+    QCOMPARE(c.w.txtRisultato(3)->text(), u"18"_s);
+    QCOMPARE(
+        c.env.takeMessages(),
+        QList<ShownMessage>{warning(u"Attenzione: i risultati sono stati inseriti, ma non è stato possibile "
+                                    u"ricordare le colonne dello strumento nel file Campionix.ini.\n\r\n\r"
+                                    u"Accertarsi di possedere i privilegi di scrittura nella cartella di "
+                                    u"installazione del programma."_s)});
+    QVERIFY(!QFile::exists(c.env.path(u"Campionix.ini"_s)));
 }
 
 QTEST_MAIN(TestResultImportWindow)
