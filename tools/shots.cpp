@@ -12,6 +12,7 @@
 #include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
+#include "reports/frmimportarisultati.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmrapporti.h"
 #include "storage/inifile.h"
@@ -201,6 +202,23 @@ int main(int argc, char** argv) {
     save(&reports, u"rapporti"_s);
     reports.btnRisultati_AClick();
     save(&reports, u"rapporti_risultati"_s);
+
+    // An ion chromatograph's file brought into the results: this card's sample only.
+    for (int n = 1; n <= 7; ++n)
+        reports.txtRisultato(n)->clear();
+    const QByteArray chromatograph = "Sample ID;Analyte;Conc.;Unit;Dilution\r\n"
+                                     "25/2026;Cloruri;41,2;mg/l;1\r\n"
+                                     "25/2026;Nitrati;18,4;mg/l;1\r\n"
+                                     "25/2026;Nitriti;<0,02;mg/l;1\r\n"
+                                     "25/2026;Solfati;36,8;mg/l;1\r\n"
+                                     "25/2026;Ammonio;40;\xC2\xB5g/l;1\r\n"
+                                     "24/2026;Cloruri;55,0;mg/l;1\r\n"
+                                     "24/2026;Nitrati;31,7;mg/l;2\r\n";
+    TfrmImportaRisultati import(&reports, u"IC_2026-03-11.csv"_s, Delimited::read(chromatograph));
+    import.cboStrumento->setEditText(u"Cromatografo ionico"_s);
+    import.show();
+    save(&import, u"importa_risultati"_s);
+    import.hide();
 
     TfrmAllegaCartella attachments(&clients);
     attachments.txtFile01->setText(u"carta identità Bianchi.pdf"_s);

@@ -9,12 +9,14 @@
 #include "reports/frmandamento.h"
 #include "reports/frmcalendario.h"
 #include "reports/frmexprapporti.h"
+#include "reports/frmimportarisultati.h"
 #include "reports/frmlogo.h"
 #include "reports/frmnumerazione.h"
 #include "reports/frmstamparap.h"
 #include "reports/limitflags.h"
 #include "reports/reportfields.h"
 #include "reports/reportlists.h"
+#include "reports/resultpaste.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/inifile.h"
@@ -88,6 +90,7 @@ TfrmRapporti::TfrmRapporti(QWidget* parent) : QWidget(parent) {
     m_limitFlags = new LimitFlags(this, panInfo, lblFuoriLimite, shpFuoriLimite, btnRisultati_A);
     for (int line = 1; line <= kReportLines; ++line)
         m_limitFlags->addLine(txtRisultato(line), txtLimite(line));
+    new ResultPaste(this);
     showGeneral();
 }
 
@@ -151,6 +154,9 @@ void TfrmRapporti::cmdFuoriLimiteClick() {
 }
 void TfrmRapporti::cmdAndamentoClick() {
     openTrend(this);
+}
+void TfrmRapporti::cmdImportaRisultatiClick() {
+    openResultImport(this);
 }
 void TfrmRapporti::impClienteClick() {
     // The client search belongs to the clients' area: reached through the start-up's opener.

@@ -61,6 +61,8 @@ class TfrmRapporti : public QWidget {
     void cmdNonConsegnatiClick();
     void cmdFuoriLimiteClick();
     void cmdAndamentoClick();
+    // Results from an instrument's file (the results panel's command).
+    void cmdImportaRisultatiClick();
     void impClienteClick();
     void cmdGuidaClick();
     void cmdEsciClick();
@@ -175,6 +177,7 @@ class TfrmRapporti : public QWidget {
     QPushButton* btnRisultati_B;
     QLabel* lblFuoriLimite; // "Risultati fuori limite: N", hidden when none
     QLabel* shpFuoriLimite; // red mark beside btnRisultati_A when a result is out of limit
+    PictureButton* cmdImportaRisultati;
 
     QLabel* panInfo;
 

@@ -422,7 +422,26 @@ QWidget* TfrmRapporti::buildResultsPanel(QWidget* parent) {
     remarks->addWidget(flagged);
     v->addLayout(remarks);
 
-    v->addLayout(panelSwitch(pan, QStringLiteral("_B")));
+    // Results from an instrument's file, at the left of the panel's buttons; as much room on the right
+    // keeps those centred.
+    QHBoxLayout* switches = panelSwitch(pan, QStringLiteral("_B"));
+    constexpr int kImportRoom = 240;
+    auto* importRoom = new QWidget(pan);
+    importRoom->setFixedWidth(kImportRoom);
+    auto* importRow = new QHBoxLayout(importRoom);
+    importRow->setContentsMargins(0, 0, 0, 0);
+    importRow->setSpacing(6);
+    cmdImportaRisultati = new PictureButton(QStringLiteral("cmd_importarisultati"), importRoom);
+    cmdImportaRisultati->setObjectName(QStringLiteral("cmdImportaRisultati"));
+    cmdImportaRisultati->setPictureSize(QSize(30, 30));
+    cmdImportaRisultati->setFixedSize(30, 30);
+    importRow->addWidget(cmdImportaRisultati);
+    importRow->addWidget(caption(importRoom, QStringLiteral("titImportaRisultati"),
+                                 QStringLiteral("Importa risultati da file")));
+    importRow->addStretch();
+    switches->insertWidget(0, importRoom);
+    switches->addSpacing(kImportRoom);
+    v->addLayout(switches);
     return pan;
 }
 
@@ -667,6 +686,10 @@ void TfrmRapporti::wireCommands() {
         CommandKeys::setUp(this->*c.button, c.label ? QString::fromUtf16(c.label) : QString(),
                            QString::fromUtf16(c.sentence));
     }
+    const QString importSentence = QStringLiteral("Importa i risultati da un file dello strumento (CSV).");
+    connectGuarded(cmdImportaRisultati, &TfrmRapporti::cmdImportaRisultatiClick);
+    m_status->add(cmdImportaRisultati, importSentence);
+    CommandKeys::setUp(cmdImportaRisultati, QStringLiteral("Importa risultati da file"), importSentence);
     for (const ReportFieldButton& b : kReportFieldButtons) {
         auto* button = findChild<QAbstractButton*>(tableText(b.name));
         m_status->add(button, tableText(b.sentence));

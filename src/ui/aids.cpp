@@ -1,5 +1,6 @@
 #include "ui/aids.h"
 
+#include "core/storedtext.h"
 #include "storage/codepage.h"
 
 #include <QComboBox>
@@ -258,15 +259,8 @@ void provinceBox(QComboBox* box) {
 
 namespace {
 
-// "≤" and "≥" written the way the code page can keep them.
-QString withComparisons(QStringView text) {
-    QString out = text.toString();
-    out.replace(u'\u2264', QStringLiteral("<=")).replace(u'\u2265', QStringLiteral(">="));
-    return out;
-}
-
 QString kept(QStringView text, Storable rule) {
-    return fromCp1252(toCp1252(rule == Storable::Comparisons ? QStringView(withComparisons(text)) : text));
+    return storedForm(text, rule == Storable::Comparisons);
 }
 
 } // namespace

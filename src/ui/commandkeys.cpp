@@ -35,6 +35,7 @@ const CommandKey kKeys[] = {
     {u"cmdNonConsegnati", Qt::CTRL | Qt::SHIFT | Qt::Key_N},
     {u"cmdFuoriLimite", Qt::CTRL | Qt::SHIFT | Qt::Key_L},
     {u"cmdAndamento", Qt::CTRL | Qt::SHIFT | Qt::Key_T},
+    {u"cmdImportaRisultati", Qt::CTRL | Qt::SHIFT | Qt::Key_I},
     {u"cmdNumerazione", Qt::CTRL | Qt::SHIFT | Qt::Key_M},
     {u"cmdEsporta", Qt::CTRL | Qt::SHIFT | Qt::Key_X},
     {u"btnLogo", Qt::CTRL | Qt::SHIFT | Qt::Key_O},

@@ -77,6 +77,15 @@ class TestAccessibility : public QObject {
     // Every main window, and every secondary window its commands open, has a name for each control.
     void everyControlHasAName() {
         AccessibilityWalk walk(*env);
+        // The results' import reads a file of the instrument before its window opens.
+        QFile csv(env->path(u"strumento.csv"_s));
+        QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write("Parametro;Risultato\nNitrati;18\n") > 0);
+        csv.close();
+        env->onChooseFile = [this](const QString& title, const QString&) {
+            return title == u"Importa i risultati da un file dello strumento"_s
+                       ? env->path(u"strumento.csv"_s)
+                       : QString();
+        };
         for (QWidget* w : windows().all()) {
             // Leaving the program or the window is a command like the others; the walk only comes back.
             walk.visit(w, true, [w] { showAlone(w); });
@@ -103,7 +112,7 @@ class TestAccessibility : public QObject {
                                     u"frmTrovaRapporti"_s,
                                     u"frmBackup"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
-        for (const QString& name : {u"frmFuoriLimite"_s, u"frmAndamento"_s})
+        for (const QString& name : {u"frmFuoriLimite"_s, u"frmAndamento"_s, u"frmImportaRisultati"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
     }
 

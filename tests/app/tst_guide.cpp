@@ -53,7 +53,8 @@ class TestGuide : public QObject {
         for (const QString& chapter :
              {u"Installazione e avvio"_s, u"scripts/run"_s, u"scripts/test"_s, u"I file allegati"_s,
               u"Documenti_Allegati"_s, u"Copie di sicurezza"_s, u"I file della cartella del programma"_s,
-              u"Logo.bmp"_s, u"Registro.csv"_s, u"Invia per e-mail"_s})
+              u"Logo.bmp"_s, u"Registro.csv"_s, u"Invia per e-mail"_s,
+              u"Risultati dagli strumenti e dai fogli di calcolo"_s})
             QVERIFY2(text.contains(chapter), qPrintable(chapter));
     }
 
