@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: bench_share --prepare FOLDER [REPORTS CLIENTS] | bench_share FOLDER LABEL\n");
+        std::fprintf(stderr,
+                     "usage: bench_share --prepare FOLDER [REPORTS CLIENTS] | bench_share FOLDER LABEL\n");
         return 2;
     }
     const QString folder = args[1];
@@ -226,17 +227,18 @@ int main(int argc, char** argv) {
     }));
     const int found = lines;
     TfrmClienti* clients = windows().frmClienti;
-    figures.push_back(measure("client list, no filter", 3, requests, [&] {
-        search([&] { clients->cmdTrovaClick(); }, nullptr, {}, lines);
-    }));
+    figures.push_back(measure("client list, no filter", 3, requests,
+                              [&] { search([&] { clients->cmdTrovaClick(); }, nullptr, {}, lines); }));
 
     for (const Figure& f : figures) {
         if (f.requests >= 0)
-            std::printf("%-8s %-28s %9.1f ms %7lld requests\n", label.constData(), f.action, f.ms, f.requests);
+            std::printf("%-8s %-28s %9.1f ms %7lld requests\n", label.constData(), f.action, f.ms,
+                        f.requests);
         else
             std::printf("%-8s %-28s %9.1f ms\n", label.constData(), f.action, f.ms);
     }
-    std::printf("%-8s (search found %d reports, the client list %d clients)\n", label.constData(), found, lines);
+    std::printf("%-8s (search found %d reports, the client list %d clients)\n", label.constData(), found,
+                lines);
     shutDown();
     return 0;
 }
