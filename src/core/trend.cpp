@@ -91,8 +91,9 @@ TrendScan scanTrend(const QString& folder, QStringView client, QStringView param
                     p.unit = text(record, *units[i]);
                     p.limit = text(record, *limits[i]);
                     const QByteArrayView resultBytes = storedBytes(record, *results[i]);
-                    p.judgement = Limits::judge(resultBytes, storedBytes(record, *limits[i]));
-                    if (const auto r = Limits::readResult(resultBytes);
+                    const QByteArrayView unitBytes = storedBytes(record, *units[i]);
+                    p.judgement = Limits::judge(resultBytes, storedBytes(record, *limits[i]), unitBytes);
+                    if (const auto r = Limits::readResult(resultBytes, unitBytes);
                         r && r->censoring == Limits::Censoring::None)
                         p.value = r->value;
                     found.push_back(std::move(p));

@@ -87,7 +87,7 @@ TfrmRapporti::TfrmRapporti(QWidget* parent) : QWidget(parent) {
     wireCommands();
     m_limitFlags = new LimitFlags(this, panInfo, lblFuoriLimite, shpFuoriLimite, btnRisultati_A);
     for (int line = 1; line <= kReportLines; ++line)
-        m_limitFlags->addLine(txtRisultato(line), txtLimite(line));
+        m_limitFlags->addLine(txtRisultato(line), txtLimite(line), txtUM(line));
     showGeneral();
 }
 
