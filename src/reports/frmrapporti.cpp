@@ -424,6 +424,19 @@ void TfrmRapporti::btnIndietro_BClick() {
     txtParametro(1)->setFocus(Qt::OtherFocusReason);
 }
 
+void TfrmRapporti::lineBoxKey(QLineEdit* box, int key) {
+    for (int line = 1; line <= kReportLines; ++line)
+        for (int column = 0; column < static_cast<int>(kReportLineColumns.size()); ++column) {
+            if (lineBox(line, column) != box) continue;
+            const int to = line + (key == Qt::Key_Down ? 1 : -1);
+            if (to < 1 || to > kReportLines) return;
+            showResults(to > kReportLinesPerPage ? 2 : 1);
+            // As Tab would: the text is selected, so typing replaces it.
+            lineBox(to, column)->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
 void TfrmRapporti::dateFieldKey(QLineEdit* field, int key) {
     guarded(this, [&] {
         if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {

@@ -83,6 +83,8 @@ class TfrmRapporti : public QWidget {
     void btnIndietro_BClick();
     // A key in a date field: Delete/Backspace empty it, any other key opens the date picker.
     void dateFieldKey(QLineEdit* field, int key);
+    // Up or Down in a result line box: the same column of the line above or below, across the pages.
+    void lineBoxKey(QLineEdit* box, int key);
 
     // The box of `column` (index into kReportLineColumns) on `line` (1-30).
     QLineEdit* lineBox(int line, int column) const;

@@ -205,6 +205,28 @@ class DateKeys : public QObject {
     TfrmRapporti* m_window;
 };
 
+// A result line box: Up and Down, which a one-line box leaves unused, move along its column.
+class ColumnKeys : public QObject {
+  public:
+    ColumnKeys(QLineEdit* box, TfrmRapporti* window) : QObject(box), m_box(box), m_window(window) {
+        box->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        m_window->lineBoxKey(m_box, key->key());
+        return true;
+    }
+
+  private:
+    QLineEdit* m_box;
+    TfrmRapporti* m_window;
+};
+
 } // namespace
 
 // ---- Building the window from the tables ----
@@ -616,6 +638,7 @@ void TfrmRapporti::wireFields() {
             const bool compared =
                 kReportLineColumns[c].field == "Risultato" || kReportLineColumns[c].field == "Limite";
             Aids::storableOnly(e, panInfo, compared ? Aids::Storable::Comparisons : Aids::Storable::Plain);
+            new ColumnKeys(e, this);
         }
     txtOsservazioni->setAccessibleName(QStringLiteral("Osservazioni"));
     Aids::storableOnly(txtOsservazioni, panInfo);
