@@ -29,14 +29,18 @@
 #include "ui/services.h"
 #include "ui/widgets.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <map>
 
 namespace campionix {
@@ -437,7 +441,7 @@ void TfrmRapporti::lineBoxKey(QLineEdit* box, int key) {
         }
 }
 
-void TfrmRapporti::dateFieldKey(QLineEdit* field, int key) {
+void TfrmRapporti::dateFieldKey(QLineEdit* field, int key, const QString& text) {
     guarded(this, [&] {
         if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
             field->clear();
@@ -447,10 +451,26 @@ void TfrmRapporti::dateFieldKey(QLineEdit* field, int key) {
             if (f.aid == ReportAid::Date && controlName(f) == field->objectName()) {
                 TfrmCalendario picker(this);
                 picker.lblMemory->setText(tableText(f.dateWord));
+                // An empty date of an older year's card: the calendar opens on that year.
+                const QDate today = app().today();
+                const int year = archiveYear();
+                if (trimmed(field->text()).isEmpty() && year > 0 && year < today.year()) {
+                    const int days = QDate(year, today.month(), 1).daysInMonth();
+                    picker.calAppuntamenti->setSelectedDate(
+                        QDate(year, today.month(), std::min(today.day(), days)));
+                }
+                picker.startTyping(text);
                 runModal(&picker);
                 return;
             }
     });
+}
+
+int TfrmRapporti::archiveYear() const {
+    const QString name = QFileInfo(archivePath()).fileName();
+    static const QRegularExpression yearArchive(QStringLiteral("^([0-9]{4})\\.rap$"));
+    const QRegularExpressionMatch m = yearArchive.match(name);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 } // namespace campionix

@@ -196,7 +196,7 @@ class DateKeys : public QObject {
             break;
         }
         if (static_cast<QKeyEvent*>(e)->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-        m_window->dateFieldKey(m_field, key);
+        m_window->dateFieldKey(m_field, key, static_cast<QKeyEvent*>(e)->text());
         return true;
     }
 
