@@ -3,6 +3,7 @@
 #include "app/frmavvio.h"
 #include "app/helptexts.h"
 #include "ui/appcontext.h"
+#include "ui/commandkeys.h"
 #include "ui/formats.h"
 #include "ui/services.h"
 #include "ui/widgets.h"
@@ -75,7 +76,7 @@ PictureButton* linkPicture(QWidget* parent, const QString& name, const QString& 
     p->setObjectName(name);
     p->setPictureSize(QSize(40, 40));
     p->setFixedSize(40, 40);
-    p->setAccessibleName(label);
+    CommandKeys::setUp(p, label, {});
     return p;
 }
 

@@ -699,6 +699,11 @@ void TfrmRapporti::wireCommands() {
                        QStringLiteral("Carica il logo da inserire nelle stampe dei rapporti di prova."));
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAccessibleName(b->text().remove(u'<').remove(u'>').trimmed());
+    // The two panels from the keyboard.
+    CommandKeys::setUp(btnRisultati_A, btnRisultati_A->accessibleName(),
+                       QStringLiteral("Visualizza la sezione dei risultati analitici."));
+    CommandKeys::setUp(btnDatiGen_B, btnDatiGen_B->accessibleName(),
+                       QStringLiteral("Visualizza la sezione dei dati generali."));
     for (const ReportField& f : kReportFields)
         if (f.aid == ReportAid::Date) m_status->add(field(tableText(f.name)), tableText(kDateSentence));
     m_status->add(btnLogo, QStringLiteral("Carica il logo da inserire nelle stampe dei rapporti di prova."));

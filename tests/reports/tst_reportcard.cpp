@@ -496,6 +496,36 @@ class TstReportCard : public QObject {
                               QStringLiteral("frmPartitaIva"), QStringLiteral("frmCodFisc")}));
     }
 
+    // The field buttons and the two panels from the keyboard, with the cursor in any box.
+    void fieldButtonsAndPanelsOnKeys() {
+        frm->txtCliente->setFocus();
+        const std::pair<QKeyCombination, QString> opened[] = {
+            {Qt::ALT | Qt::Key_C, u"frmTrovaClienti"_s},
+            {Qt::ALT | Qt::Key_F, u"frmCodFisc"_s},
+            {Qt::ALT | Qt::Key_V, u"frmPartitaIva"_s},
+            {Qt::ALT | Qt::SHIFT | Qt::Key_F, u"frmCodFisc"_s},
+            {Qt::ALT | Qt::SHIFT | Qt::Key_V, u"frmPartitaIva"_s},
+        };
+        for (const auto& [key, window] : opened) {
+            env->modalNames.clear();
+            QTest::keyClick(focus(), key.key(), key.keyboardModifiers());
+            QCOMPARE(env->modalNames, QStringList{window});
+        }
+        QTest::keyClick(focus(), Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(frm->txtOraRic->text(), u"07:05"_s);
+        QTest::keyClick(focus(), Qt::Key_R, Qt::AltModifier);
+        QVERIFY(frm->panDatiGen->isHidden());
+        QCOMPARE(focus(), frm->txtParametro(1));
+        // The general data's buttons are not on the results panel.
+        env->modalNames.clear();
+        QTest::keyClick(focus(), Qt::Key_C, Qt::AltModifier);
+        QVERIFY(env->modalNames.isEmpty());
+        QTest::keyClick(focus(), Qt::Key_G, Qt::AltModifier);
+        QVERIFY(frm->panRisultati->isHidden());
+        QCOMPARE(focus(), frm->txtLaboratorio);
+        QCOMPARE(frm->btnRisultati_A->toolTip(), u"Visualizza la sezione dei risultati analitici. (Alt+R)"_s);
+    }
+
     void panelsAndPages() {
         click(frm->btnRisultati_A);
         QVERIFY(frm->panDatiGen->isHidden());
