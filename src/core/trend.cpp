@@ -46,6 +46,18 @@ bool isYearArchive(const QString& name) {
 
 } // namespace
 
+QString numberWithYear(QStringView number, QStringView year) {
+    const QStringView n = number.trimmed();
+    if (n.isEmpty()) return {};
+    if (n.size() > 5 && n[n.size() - 5] == u'/') {
+        bool digits = true;
+        for (QChar c : n.right(4))
+            digits = digits && c >= u'0' && c <= u'9';
+        if (digits) return n.toString();
+    }
+    return n.toString() + u'/' + year.toString();
+}
+
 QStringList yearlyArchives(const QString& folder) {
     QStringList names;
     const QDir dir(folder);
