@@ -11,6 +11,7 @@
 #include "core/backup.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
+#include "reports/frmcalendario.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmrapporti.h"
 #include "storage/inifile.h"
@@ -21,10 +22,12 @@
 #include "ui/widgets.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -200,6 +203,22 @@ int main(int argc, char** argv) {
     save(&reports, u"rapporti"_s);
     reports.btnRisultati_AClick();
     save(&reports, u"rapporti_risultati"_s);
+
+    // The date picker with a date typed on it, as the receipt date's box opened it.
+    {
+        app().setClock([] { return QDateTime(QDate(2026, 3, 12), QTime(9, 30)); });
+        TfrmCalendario picker(&reports);
+        picker.lblMemory->setText(u"rapporti_dataric"_s);
+        picker.startTyping(u"0"_s);
+        QWidget* days = picker.calAppuntamenti->findChild<QWidget*>(u"qt_calendar_calendarview"_s);
+        for (QChar k : u"9/03/2026"_s) {
+            QKeyEvent press(QEvent::KeyPress, k.unicode(), Qt::NoModifier, QString(k));
+            QApplication::sendEvent(days, &press);
+        }
+        picker.show();
+        save(&picker, u"calendario"_s);
+        app().setClock({});
+    }
 
     TfrmAllegaCartella attachments(&clients);
     attachments.txtFile01->setText(u"carta identità Bianchi.pdf"_s);
