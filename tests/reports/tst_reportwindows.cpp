@@ -478,12 +478,17 @@ class TstReportWindows : public QObject {
             auto* picker = qobject_cast<TfrmCalendario*>(d);
             QWidget* days = picker->calAppuntamenti->findChild<QWidget*>(u"qt_calendar_calendarview"_s);
             shown << picker->lblDataScritta->text();
+            // Shown, the picker has the focus on its days: what is typed goes there.
+            picker->show();
+            picker->activateWindow();
+            if (!QTest::qWaitForWindowActive(picker) || QApplication::focusWidget() != days) return 0;
             for (const char* k : {"1", "0", "/", "1", "2", "/", "2", "0", "2", "6"}) {
-                QTest::keyClicks(days, QString::fromLatin1(k));
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(k));
                 shown << picker->lblDataScritta->text();
             }
             // Complete, the date is on the calendar too.
             shown << Formats::shortDate(picker->calAppuntamenti->selectedDate());
+            picker->hide();
             return static_cast<int>(QDialog::Rejected);
         };
         card->txtDataFine->setFocus();
