@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     app().setProgramFolder(folder().path());
     // Yes to the question, no to opening the file.
     Messages::setHook([](const ShownMessage& m) { return !m.text.startsWith(QStringLiteral("Le schede")); });
-    TMisc::setOpenHook([](const QString&) {});
+    TMisc::setOpenHook([](const QString&) { return true; });
     writeClients();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

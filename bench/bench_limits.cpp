@@ -143,25 +143,28 @@ int main(int argc, char** argv) {
             texts.emplace_back(QString::fromUtf16(p.result), QString::fromUtf16(p.limit));
             bytes.emplace_back(toCp1252(texts.back().first), toCp1252(texts.back().second));
         }
+        // The one result with a unit is in µS/cm; the others have nothing after the number.
+        const QString unit = QStringLiteral("µS/cm");
+        const QByteArray unitBytes = toCp1252(unit);
         constexpr int kRounds = 200000;
         int out = 0;
         QElapsedTimer t;
         t.start();
         for (int r = 0; r < kRounds; ++r)
             for (const auto& [result, limit] : texts)
-                out += Limits::judge(QStringView(result), QStringView(limit)).verdict ==
+                out += Limits::judge(QStringView(result), QStringView(limit), unit).verdict ==
                        Limits::Verdict::OutOfLimit;
         const double typed = static_cast<double>(t.nsecsElapsed()) / (kRounds * double(texts.size()));
         t.restart();
         for (int r = 0; r < kRounds; ++r)
             for (const auto& [result, limit] : bytes)
-                out += Limits::judge(QByteArrayView(result), QByteArrayView(limit)).verdict ==
+                out += Limits::judge(QByteArrayView(result), QByteArrayView(limit), unitBytes).verdict ==
                        Limits::Verdict::OutOfLimit;
         const double stored = static_cast<double>(t.nsecsElapsed()) / (kRounds * double(bytes.size()));
         t.restart();
         for (int r = 0; r < kRounds / 10; ++r)
             for (const auto& [result, limit] : texts)
-                out += Limits::outOfLimitSentence(result, limit).size();
+                out += Limits::outOfLimitSentence(result, limit, unit).size();
         const double sentence = static_cast<double>(t.nsecsElapsed()) / (kRounds / 10 * double(texts.size()));
         std::printf("judging one line: %.0f ns as typed, %.0f ns on stored bytes, %.0f ns with the sentence "
                     "(goal < 2000 ns) [%d]\n",

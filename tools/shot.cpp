@@ -1,5 +1,6 @@
 // Developer tool: lays out one window of the program at a screen size and saves it as PNG.
-//   campionix_shot <program folder> <window> <out.png> [width height] [results|page2]
+//   campionix_shot <program folder> <window> <out.png> [width height] [results|page2|<typed date>]
+// For frmCalendario the last word is typed on the calendar; a final "!" presses Enter.
 // Windows: frmAvvio, frmClienti, frmParametri, frmMenuRapporti, frmRapporti, frmNumerazione,
 // frmCalendario, frmLogo.
 
@@ -13,7 +14,9 @@
 #include "ui/appcontext.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -47,7 +50,14 @@ int main(int argc, char** argv) {
         n->FormShow();
         secondary.reset(n);
     } else if (name == QStringLiteral("frmCalendario")) {
-        secondary.reset(new TfrmCalendario(windows().frmRapporti));
+        auto* c = new TfrmCalendario(windows().frmRapporti);
+        secondary.reset(c);
+        QWidget* days = c->calAppuntamenti->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+        for (QChar k : extra) {
+            const int key = k == u'!' ? int(Qt::Key_Return) : int(k.unicode());
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, k == u'!' ? QString() : QString(k));
+            if (days) QApplication::sendEvent(days, &press);
+        }
     } else if (name == QStringLiteral("frmLogo")) {
         auto* l = new TfrmLogo(windows().frmRapporti);
         l->FormShow();

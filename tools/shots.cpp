@@ -12,6 +12,7 @@
 #include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
+#include "reports/frmcalendario.h"
 #include "reports/frmimportarisultati.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmrapporti.h"
@@ -23,10 +24,12 @@
 #include "ui/widgets.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -219,6 +222,21 @@ int main(int argc, char** argv) {
     import.show();
     save(&import, u"importa_risultati"_s);
     import.hide();
+    // The date picker with a date typed on it, as the receipt date's box opened it.
+    {
+        app().setClock([] { return QDateTime(QDate(2026, 3, 12), QTime(9, 30)); });
+        TfrmCalendario picker(&reports);
+        picker.lblMemory->setText(u"rapporti_dataric"_s);
+        picker.startTyping(u"0"_s);
+        QWidget* days = picker.calAppuntamenti->findChild<QWidget*>(u"qt_calendar_calendarview"_s);
+        for (QChar k : u"9/03/2026"_s) {
+            QKeyEvent press(QEvent::KeyPress, k.unicode(), Qt::NoModifier, QString(k));
+            QApplication::sendEvent(days, &press);
+        }
+        picker.show();
+        save(&picker, u"calendario"_s);
+        app().setClock({});
+    }
 
     TfrmAllegaCartella attachments(&clients);
     attachments.txtFile01->setText(u"carta identità Bianchi.pdf"_s);

@@ -115,6 +115,9 @@ TfrmAvvio::TfrmAvvio(QWidget* parent) : QWidget(parent) {
         *c.info = picture(panel, QStringLiteral("inf") + name, QStringLiteral("inf_") + area, QSize(220, 70));
         for (PictureButton* p : {*c.tile, *c.button, *c.info})
             CommandKeys::setUp(p, QString::fromUtf16(c.title), {});
+        // The tile and the description answer the key of the column's button.
+        CommandKeys::shareKey(*c.tile, *c.button);
+        CommandKeys::shareKey(*c.info, *c.button);
         col->addWidget(*c.tile);
         col->addWidget(*c.button);
         col->addWidget(*c.info);

@@ -4,6 +4,7 @@
 #include "app/helptexts.h"
 #include "core/programfolder.h"
 #include "ui/appcontext.h"
+#include "ui/commandkeys.h"
 #include "ui/formats.h"
 #include "ui/services.h"
 #include "ui/widgets.h"
@@ -76,7 +77,7 @@ PictureButton* linkPicture(QWidget* parent, const QString& name, const QString& 
     p->setObjectName(name);
     p->setPictureSize(QSize(40, 40));
     p->setFixedSize(40, 40);
-    p->setAccessibleName(label);
+    CommandKeys::setUp(p, label, {});
     return p;
 }
 

@@ -302,7 +302,27 @@ template <typename Unit> std::optional<Limit> readLimitOf(const Unit* p, qsizety
     return limit;
 }
 
-template <typename Unit> std::optional<Reading> readResultOf(const Unit* p, qsizetype n) {
+// The same unit (see the header): blanks left out, A-Z as a-z, the micro sign as the Greek mu.
+template <typename Unit> bool sameUnitOf(const Unit* a, qsizetype an, const Unit* b, qsizetype bn) {
+    auto next = [](const Unit* p, qsizetype n, qsizetype& k) -> char32_t {
+        while (k < n && isBlank(codeOf(p[k])))
+            ++k;
+        if (k >= n) return 0;
+        const char32_t c = foldAscii(codeOf(p[k++]));
+        return c == kMicro ? kGreekMu : c;
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    for (;;) {
+        const char32_t x = next(a, an, i);
+        const char32_t y = next(b, bn, j);
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+template <typename Unit>
+std::optional<Reading> readResultOf(const Unit* p, qsizetype n, const Unit* unit, qsizetype unitSize) {
     Reader<Unit> r(p, n);
     r.skipBlanks();
     Reading result;
@@ -319,7 +339,12 @@ template <typename Unit> std::optional<Reading> readResultOf(const Unit* p, qsiz
     }
     r.skipBlanks();
     const std::optional<Number> value = r.number();
-    if (!value || !r.unitToEnd()) return std::nullopt;
+    if (!value) return std::nullopt;
+    r.skipBlanks();
+    // Nothing after the number, or the line's own unit; anything else is not understood.
+    const qsizetype tail = r.pos();
+    if (!r.unitToEnd()) return std::nullopt;
+    if (tail < n && !sameUnitOf(p + tail, n - tail, unit, unitSize)) return std::nullopt;
     result.value = value->value;
     result.number = value->text;
     return result;
@@ -367,11 +392,18 @@ std::optional<Limit> readLimit(QStringView text) {
 std::optional<Limit> readLimit(QByteArrayView cp1252) {
     return readLimitOf(cp1252.data(), cp1252.size());
 }
-std::optional<Reading> readResult(QStringView text) {
-    return readResultOf(text.data(), text.size());
+std::optional<Reading> readResult(QStringView text, QStringView unit) {
+    return readResultOf(text.data(), text.size(), unit.data(), unit.size());
 }
-std::optional<Reading> readResult(QByteArrayView cp1252) {
-    return readResultOf(cp1252.data(), cp1252.size());
+std::optional<Reading> readResult(QByteArrayView cp1252, QByteArrayView unit) {
+    return readResultOf(cp1252.data(), cp1252.size(), unit.data(), unit.size());
+}
+
+bool sameUnit(QStringView a, QStringView b) {
+    return sameUnitOf(a.data(), a.size(), b.data(), b.size());
+}
+bool sameUnit(QByteArrayView a, QByteArrayView b) {
+    return sameUnitOf(a.data(), a.size(), b.data(), b.size());
 }
 
 Judgement judge(const Reading& result, const Limit& limit) {
@@ -399,22 +431,22 @@ Judgement judge(const Reading& result, const Limit& limit) {
     return j;
 }
 
-Judgement judge(QStringView result, QStringView limit) {
-    const std::optional<Reading> r = readResult(result);
+Judgement judge(QStringView result, QStringView limit, QStringView unit) {
+    const std::optional<Reading> r = readResult(result, unit);
     if (!r) return {};
     const std::optional<Limit> l = readLimit(limit);
     return l ? judge(*r, *l) : Judgement{};
 }
 
-Judgement judge(QByteArrayView result, QByteArrayView limit) {
-    const std::optional<Reading> r = readResult(result);
+Judgement judge(QByteArrayView result, QByteArrayView limit, QByteArrayView unit) {
+    const std::optional<Reading> r = readResult(result, unit);
     if (!r) return {};
     const std::optional<Limit> l = readLimit(limit);
     return l ? judge(*r, *l) : Judgement{};
 }
 
-QString outOfLimitSentence(QStringView result, QStringView limit) {
-    const std::optional<Reading> r = readResult(result);
+QString outOfLimitSentence(QStringView result, QStringView limit, QStringView unit) {
+    const std::optional<Reading> r = readResult(result, unit);
     const std::optional<Limit> l = readLimit(limit);
     if (!r || !l) return {};
     const Judgement j = judge(*r, *l);

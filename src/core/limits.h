@@ -17,14 +17,17 @@ namespace campionix::Limits {
 // only together with a comma ("1.200,5"); a dot alone is a decimal point
 // ("0.5") except in the shape "1.200" (1-3 digits, dot, 3 digits), which could
 // be either and is not understood. Exponents ("1,2E-3", "1,2·10^-3") are not
-// understood. A unit after a number is allowed and ignored.
+// understood. A unit after the number of a limit is allowed and ignored.
 //
 // Limits: a maximum ("50", "<= 50", "< 50", "max 50", "max. 50", "fino a 50"),
 // a minimum (">= 10", "> 10", "min 10", "min. 10", "almeno 10"), a range
 // ("6,5 - 9,5", "6,5 – 9,5", "6,5 ÷ 9,5", "da 6,5 a 9,5"). Bounds are
 // inclusive unless the operator is strict; a bare number is a maximum.
 //
-// Results: a number, or a censored value ("< 0,5", "<= 0,5", "> 2000").
+// Results: a number, or a censored value ("< 0,5", "<= 0,5", "> 2000"). After
+// the number comes nothing or the line's own unit (`sameUnit`): "62 mg/l" on a
+// line in mg/l is read, "627,8xx" is not (the letters could be a slip of the
+// keyboard as well as a unit).
 //
 // Texts come either as shown (QStringView) or as the archive's Windows-1252
 // bytes (QByteArrayView); both read the same.
@@ -74,16 +77,22 @@ struct Reading {
 
 std::optional<Limit> readLimit(QStringView text);
 std::optional<Limit> readLimit(QByteArrayView cp1252);
-std::optional<Reading> readResult(QStringView text);
-std::optional<Reading> readResult(QByteArrayView cp1252);
+// `unit` is the unit of measure of the result's line.
+std::optional<Reading> readResult(QStringView text, QStringView unit);
+std::optional<Reading> readResult(QByteArrayView cp1252, QByteArrayView unit);
+
+// Two units are the same when they differ only in blanks, in the letter case
+// of A-Z, or in the micro sign against the Greek mu ("mg/l", "mg / L").
+bool sameUnit(QStringView a, QStringView b);
+bool sameUnit(QByteArrayView a, QByteArrayView b);
 
 Judgement judge(const Reading& result, const Limit& limit);
-Judgement judge(QStringView result, QStringView limit);
-Judgement judge(QByteArrayView result, QByteArrayView limit);
+Judgement judge(QStringView result, QStringView limit, QStringView unit);
+Judgement judge(QByteArrayView result, QByteArrayView limit, QByteArrayView unit);
 
 // Why a line is out of limit, in the words of the status line:
 // "Risultato fuori limite: 62 supera il massimo 50." (…"è inferiore al minimo
 // 10.", …"è fuori dall'intervallo 6,5 – 9,5."). Empty unless out of limit.
-QString outOfLimitSentence(QStringView result, QStringView limit);
+QString outOfLimitSentence(QStringView result, QStringView limit, QStringView unit);
 
 } // namespace campionix::Limits

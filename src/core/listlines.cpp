@@ -82,12 +82,15 @@ std::array<FieldDef, 30> lineColumn(std::string_view prefix) {
 OutOfLimit outOfLimitLines(const char* record) {
     static const std::array<FieldDef, 30> results = lineColumn("Risultato");
     static const std::array<FieldDef, 30> limits = lineColumn("Limite");
+    static const std::array<FieldDef, 30> units = lineColumn("UM");
     OutOfLimit out;
     for (size_t i = 0; i < results.size(); ++i) {
         const QByteArrayView result = storedBytes(record, results[i]);
         if (result.isEmpty()) continue;
         const QByteArrayView limit = storedBytes(record, limits[i]);
-        if (limit.isEmpty() || Limits::judge(result, limit).verdict != Limits::Verdict::OutOfLimit) continue;
+        if (limit.isEmpty() || Limits::judge(result, limit, storedBytes(record, units[i])).verdict !=
+                                   Limits::Verdict::OutOfLimit)
+            continue;
         if (out.count++ == 0) out.first = static_cast<int>(i) + 1;
     }
     return out;
@@ -99,8 +102,9 @@ QString nonConformingLine(const char* record) {
     if (out.count == 0) return {};
     QString parameter = text(record, parameters[static_cast<size_t>(out.first - 1)]);
     if (parameter.isEmpty()) parameter = QStringLiteral("riga ") + QString::number(out.first);
-    return reportLine(record) + QStringLiteral("  Fuori limite: ") + QString::number(out.count) +
-           QStringLiteral(" (") + parameter + u')';
+    // First, where the list shows them without scrolling; the count in two places sorts as a number.
+    const QString head = QStringLiteral("Fuori limite: %1 (%2)").arg(out.count, 2).arg(parameter.left(30));
+    return head.leftJustified(49) + QStringLiteral("  ") + reportLine(record);
 }
 
 QByteArray listSortKey(QStringView line) {

@@ -27,9 +27,10 @@ struct OutOfLimit {
     int first = 0;
 };
 OutOfLimit outOfLimitLines(const char* record);
-// The non-conforming report line: the report line, "  Fuori limite: ", the
-// count and the parameter of the first line out of limit in brackets; empty
-// for a report with none.
+// The non-conforming report line: "Fuori limite: ", the count (two places) and
+// the parameter of the first line out of limit in brackets (its first 30
+// characters), all that in 49 places, then two blanks and the report line;
+// empty for a report with none.
 QString nonConformingLine(const char* record);
 
 // The order of the lists: the Windows-1252 codes the archive keeps, compared

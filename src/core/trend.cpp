@@ -40,6 +40,18 @@ QDate dateOf(const QString& text) {
 
 } // namespace
 
+QString numberWithYear(QStringView number, QStringView year) {
+    const QStringView n = number.trimmed();
+    if (n.isEmpty()) return {};
+    if (n.size() > 5 && n[n.size() - 5] == u'/') {
+        bool digits = true;
+        for (QChar c : n.right(4))
+            digits = digits && c >= u'0' && c <= u'9';
+        if (digits) return n.toString();
+    }
+    return n.toString() + u'/' + year.toString();
+}
+
 QStringList yearlyArchives(const QString& folder) {
     QStringList names;
     const QDir dir(folder);
@@ -85,8 +97,9 @@ TrendScan scanTrend(const QString& folder, QStringView client, QStringView param
                     p.unit = text(record, *units[i]);
                     p.limit = text(record, *limits[i]);
                     const QByteArrayView resultBytes = storedBytes(record, *results[i]);
-                    p.judgement = Limits::judge(resultBytes, storedBytes(record, *limits[i]));
-                    if (const auto r = Limits::readResult(resultBytes);
+                    const QByteArrayView unitBytes = storedBytes(record, *units[i]);
+                    p.judgement = Limits::judge(resultBytes, storedBytes(record, *limits[i]), unitBytes);
+                    if (const auto r = Limits::readResult(resultBytes, unitBytes);
                         r && r->censoring == Limits::Censoring::None)
                         p.value = r->value;
                     found.push_back(std::move(p));

@@ -31,6 +31,10 @@ struct TrendScan {
     QStringList unreadable;         // file names of the yearly archives that could not be read
 };
 
+// The number of a report with the year of its archive ("1" of 2025 -> "1/2025"); a number that
+// already ends with "/" and four digits ("3/2024") stays as it is, and so does an empty one.
+QString numberWithYear(QStringView number, QStringView year);
+
 // The yearly report archives of `folder`: files named by exactly four digits
 // and ".rap", as full paths, oldest year first.
 QStringList yearlyArchives(const QString& folder);

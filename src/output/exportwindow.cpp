@@ -5,6 +5,7 @@
 #include "storage/record.h"
 #include "ui/aids.h"
 #include "ui/appcontext.h"
+#include "ui/commandkeys.h"
 #include "ui/formats.h"
 #include "ui/messages.h"
 #include "ui/services.h"
@@ -155,7 +156,7 @@ ExportWindow::ExportWindow(ExportSettings settings, QWidget* owner)
     };
     for (const auto& [button, sentence] : sentences) {
         m_status->add(button, sentence);
-        button->setAccessibleName(sentence);
+        CommandKeys::setUp(button, {}, sentence);
     }
     m_status->install();
 

@@ -4,6 +4,7 @@
 #include "storage/codepage.h"
 #include "storage/durablefile.h"
 #include "ui/appcontext.h"
+#include "ui/commandkeys.h"
 #include "ui/formats.h"
 #include "ui/look.h"
 #include "ui/messages.h"
@@ -137,8 +138,9 @@ TfrmAllegaCartella::TfrmAllegaCartella(QWidget* owner)
         clear->setObjectName(u"imgCancella"_s + nn);
         clear->setPictureSize(QSize(22, 22));
         clear->setFixedSize(24, 24);
-        clear->setToolTip(u"Toglie il file dalla scheda (anche con il tasto Canc nella casella del nome)."_s);
-        clear->setAccessibleName(u"Togli il "_s + ordinal + u" file allegato"_s);
+        CommandKeys::setUp(
+            clear, u"Togli il "_s + ordinal + u" file allegato"_s,
+            u"Toglie il file dalla scheda; anche il tasto Canc nella casella del nome lo toglie."_s);
 
         auto* browse = new QPushButton(u"Sfoglia..."_s, frame);
         browse->setObjectName(u"btnSfoglia"_s + nn);

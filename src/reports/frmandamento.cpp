@@ -76,6 +76,40 @@ QString unitKey(const QString& unit) {
     return lowerAscii(trimmed(unit));
 }
 
+// A value axis on round steps (1, 2, 2.5 or 5 times a power of ten), four to eight of them: the
+// one that ends lowest, so the highest point sits near the top.
+struct AxisRange {
+    double min;
+    double max;
+    int ticks;
+    int decimals; // of the step: "20" and "2,5", never "20,0"
+};
+AxisRange roundAxis(double low, double high) {
+    const double span = high - low;
+    double step = 0;
+    double min = 0;
+    double max = 0;
+    for (int k = int(std::floor(std::log10(span / 8))) - 1; k <= int(std::ceil(std::log10(span / 4))); ++k)
+        for (double f : {1.0, 2.0, 2.5, 5.0}) {
+            const double s = f * std::pow(10.0, k);
+            const double lo = std::floor(low / s) * s;
+            const double hi = std::ceil(high / s) * s;
+            const long steps = std::lround((hi - lo) / s);
+            if (steps < 4 || steps > 8) continue;
+            if (step == 0 || hi - lo < max - min - 1e-9 * span) {
+                step = s;
+                min = lo;
+                max = hi;
+            }
+        }
+    if (step == 0) return {low, high, 5, 2};
+    int decimals = 0;
+    for (double scaled = step; decimals < 8 && std::abs(scaled - std::round(scaled)) > 1e-9 * scaled;
+         scaled *= 10)
+        ++decimals;
+    return {min, max, static_cast<int>(std::lround((max - min) / step)) + 1, decimals};
+}
+
 qint64 msecs(const QDate& d) {
     return d.startOfDay().toMSecsSinceEpoch();
 }
@@ -113,7 +147,7 @@ QString TrendTableModel::verdictText(const Limits::Judgement& j) {
 QStringList TrendTableModel::rowTexts(int row) const {
     const TrendPoint& p = m_points.at(static_cast<size_t>(row));
     return {p.date.isValid() ? Formats::shortDate(p.date) : QString(),
-            p.number,
+            numberWithYear(p.number, p.year),
             p.result,
             p.unit,
             p.limit,
@@ -297,6 +331,11 @@ void TfrmAndamento::build() {
     draw();
 }
 
+TfrmAndamento::~TfrmAndamento() {
+    // A box that loses the focus while the window goes must not reach it any more.
+    txtCliente->disconnect(this);
+}
+
 QString TfrmAndamento::noResultMessage() {
     return QStringLiteral("Nessun risultato trovato per il parametro indicato.");
 }
@@ -435,9 +474,13 @@ void TfrmAndamento::draw() {
     auto* axisY = new QValueAxis;
     const QString unit = trimmed(numeric.front()->unit);
     axisY->setTitleText(unit);
-    const double margin = hi > lo ? (hi - lo) * 0.1 : std::max(std::abs(hi) * 0.1, 1.0);
-    axisY->setRange(lo - margin, hi + margin);
-    axisY->applyNiceNumbers();
+    // From 0 unless something is negative (a count never goes below 0), to a little above the highest.
+    const double bottom = std::min(lo, 0.0);
+    const double margin = hi > bottom ? (hi - bottom) * 0.05 : std::max(std::abs(hi) * 0.1, 1.0);
+    const AxisRange range = roundAxis(lo >= 0 ? 0.0 : lo - margin, hi + margin);
+    axisY->setRange(range.min, range.max);
+    axisY->setTickCount(range.ticks);
+    axisY->setLabelFormat(QStringLiteral("%.") + QString::number(range.decimals) + u'f');
     m_chart->addAxis(axisX, Qt::AlignBottom);
     m_chart->addAxis(axisY, Qt::AlignLeft);
     for (QAbstractSeries* s : m_chart->series()) {

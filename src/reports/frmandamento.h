@@ -49,6 +49,7 @@ class TfrmAndamento : public QDialog {
     // `owner` is the report card: the client and the parameter of the line
     // with the focus are proposed.
     explicit TfrmAndamento(TfrmRapporti* owner);
+    ~TfrmAndamento() override;
 
     QLineEdit* txtCliente;
     QComboBox* cboParametro;

@@ -2,6 +2,7 @@
 
 #include "core/programfolder.h"
 #include "ui/appcontext.h"
+#include "ui/commandkeys.h"
 #include "ui/logofile.h"
 #include "ui/services.h"
 #include "ui/widgets.h"
@@ -70,14 +71,13 @@ TfrmLogo::TfrmLogo(QWidget* owner) : QDialog(owner) {
     imgEuro->setObjectName(QStringLiteral("imgEuro"));
     imgEuro->setPictureSize(QSize(28, 28));
     imgEuro->setFixedSize(28, 28);
-    imgEuro->setToolTip(QStringLiteral("Ripristina l'immagine predefinita."));
-    imgEuro->setAccessibleName(QStringLiteral("Ripristina l'immagine predefinita"));
+    CommandKeys::setUp(imgEuro, QStringLiteral("Ripristina l'immagine predefinita"),
+                       QStringLiteral("Ripristina l'immagine predefinita."));
     btnCancLogo = new PictureButton(QStringLiteral("btn_gomma"), previewArea);
     btnCancLogo->setObjectName(QStringLiteral("btnCancLogo"));
     btnCancLogo->setPictureSize(QSize(28, 28));
     btnCancLogo->setFixedSize(28, 28);
-    btnCancLogo->setToolTip(QStringLiteral("Cancella il logo."));
-    btnCancLogo->setAccessibleName(QStringLiteral("Cancella il logo"));
+    CommandKeys::setUp(btnCancLogo, QStringLiteral("Cancella il logo"), QStringLiteral("Cancella il logo."));
     auto* corners = new QHBoxLayout;
     corners->setContentsMargins(4, 4, 4, 4);
     corners->addWidget(imgEuro, 0, Qt::AlignBottom);

@@ -32,14 +32,18 @@
 #include "ui/services.h"
 #include "ui/widgets.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <map>
 
 namespace campionix {
@@ -89,7 +93,7 @@ TfrmRapporti::TfrmRapporti(QWidget* parent) : QWidget(parent) {
     wireCommands();
     m_limitFlags = new LimitFlags(this, panInfo, lblFuoriLimite, shpFuoriLimite, btnRisultati_A);
     for (int line = 1; line <= kReportLines; ++line)
-        m_limitFlags->addLine(txtRisultato(line), txtLimite(line));
+        m_limitFlags->addLine(txtRisultato(line), txtLimite(line), txtUM(line));
     new ResultPaste(this);
     showGeneral();
 }
@@ -430,7 +434,20 @@ void TfrmRapporti::btnIndietro_BClick() {
     txtParametro(1)->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmRapporti::dateFieldKey(QLineEdit* field, int key) {
+void TfrmRapporti::lineBoxKey(QLineEdit* box, int key) {
+    for (int line = 1; line <= kReportLines; ++line)
+        for (int column = 0; column < static_cast<int>(kReportLineColumns.size()); ++column) {
+            if (lineBox(line, column) != box) continue;
+            const int to = line + (key == Qt::Key_Down ? 1 : -1);
+            if (to < 1 || to > kReportLines) return;
+            showResults(to > kReportLinesPerPage ? 2 : 1);
+            // As Tab would: the text is selected, so typing replaces it.
+            lineBox(to, column)->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
+void TfrmRapporti::dateFieldKey(QLineEdit* field, int key, const QString& text) {
     guarded(this, [&] {
         if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
             field->clear();
@@ -440,10 +457,26 @@ void TfrmRapporti::dateFieldKey(QLineEdit* field, int key) {
             if (f.aid == ReportAid::Date && controlName(f) == field->objectName()) {
                 TfrmCalendario picker(this);
                 picker.lblMemory->setText(tableText(f.dateWord));
+                // An empty date of an older year's card: the calendar opens on that year.
+                const QDate today = app().today();
+                const int year = archiveYear();
+                if (trimmed(field->text()).isEmpty() && year > 0 && year < today.year()) {
+                    const int days = QDate(year, today.month(), 1).daysInMonth();
+                    picker.calAppuntamenti->setSelectedDate(
+                        QDate(year, today.month(), std::min(today.day(), days)));
+                }
+                picker.startTyping(text);
                 runModal(&picker);
                 return;
             }
     });
+}
+
+int TfrmRapporti::archiveYear() const {
+    const QString name = QFileInfo(archivePath()).fileName();
+    static const QRegularExpression yearArchive(QStringLiteral("^([0-9]{4})\\.rap$"));
+    const QRegularExpressionMatch m = yearArchive.match(name);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 } // namespace campionix

@@ -38,8 +38,10 @@ class TfrmRapporti : public QWidget {
     // The record on screen (the one mapping of the report archive) and its 1-based position.
     void showRecord(const Record& record, qint64 position);
     void collect(Record& record);
-    // The open year's archive file (the text of lblFile, trimmed).
+    // The open year's archive file (the text of lblFile, trimmed), and its year (0 when the file is
+    // not named by one).
     QString archivePath() const;
+    int archiveYear() const;
 
     // Clearing the screen for a new card (the laboratory fields, the number and the date stay).
     void SvuotaScheda();
@@ -83,8 +85,11 @@ class TfrmRapporti : public QWidget {
     void btnDatiGen_BClick();
     void btnAvantiClick();
     void btnIndietro_BClick();
-    // A key in a date field: Delete/Backspace empty it, any other key opens the date picker.
-    void dateFieldKey(QLineEdit* field, int key);
+    // A key in a date field: Delete/Backspace empty it, any other key opens the date picker; a
+    // digit (its `text`) is the first of a date typed there.
+    void dateFieldKey(QLineEdit* field, int key, const QString& text = {});
+    // Up or Down in a result line box: the same column of the line above or below, across the pages.
+    void lineBoxKey(QLineEdit* box, int key);
 
     // The box of `column` (index into kReportLineColumns) on `line` (1-30).
     QLineEdit* lineBox(int line, int column) const;

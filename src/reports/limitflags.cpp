@@ -27,12 +27,12 @@ QString LimitFlags::countText(int n) {
     return QStringLiteral("Risultati fuori limite: ") + QString::number(n);
 }
 
-void LimitFlags::addLine(QLineEdit* result, QLineEdit* limit) {
+void LimitFlags::addLine(QLineEdit* result, QLineEdit* limit, QLineEdit* unit) {
     const size_t index = m_lines.size();
-    m_lines.push_back({result, limit, {}});
+    m_lines.push_back({result, limit, unit, {}});
     auto again = [this, index] { judge(index); };
-    connect(result, &QLineEdit::textChanged, this, again);
-    connect(limit, &QLineEdit::textChanged, this, again);
+    for (QLineEdit* box : {result, limit, unit})
+        connect(box, &QLineEdit::textChanged, this, again);
     result->installEventFilter(this);
     judge(index);
 }
@@ -45,7 +45,8 @@ QString LimitFlags::reasonOf(QLineEdit* result) const {
 
 void LimitFlags::judge(size_t index) {
     Line& line = m_lines[index];
-    const QString reason = Limits::outOfLimitSentence(line.result->text(), line.limit->text());
+    const QString reason =
+        Limits::outOfLimitSentence(line.result->text(), line.limit->text(), line.unit->text());
     if (reason == line.reason) return;
     const bool was = !line.reason.isEmpty();
     line.reason = reason;

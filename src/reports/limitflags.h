@@ -24,7 +24,7 @@ class LimitFlags : public QObject {
     LimitFlags(QWidget* window, QLabel* panInfo, QLabel* lblFuoriLimite, QWidget* mark,
                QAbstractButton* resultsButton);
 
-    void addLine(QLineEdit* result, QLineEdit* limit);
+    void addLine(QLineEdit* result, QLineEdit* limit, QLineEdit* unit);
 
     int outOfLimit() const { return m_count; }
     // The reason a line is out of limit, empty when it is not.
@@ -39,6 +39,7 @@ class LimitFlags : public QObject {
     struct Line {
         QLineEdit* result;
         QLineEdit* limit;
+        QLineEdit* unit;
         QString reason;
     };
     void judge(size_t line);

@@ -17,6 +17,7 @@
 #include "ui/services.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -107,9 +108,16 @@ std::optional<std::pair<QString, TSchedaRapporto>> TfrmRapporti::issuePdf(bool k
 void TfrmRapporti::cmdPDFClick() {
     const auto issued = issuePdf(false);
     if (!issued) return;
-    if (Messages::confirm(this, QStringLiteral("Il PDF del rapporto di prova è stato creato.\r\n\r\nSi vuole "
-                                               "aprire il file?")))
-        TMisc::Open(u'"' + QDir::toNativeSeparators(issued->first) + u'"');
+    if (!Messages::confirm(this,
+                           QStringLiteral("Il PDF del rapporto di prova è stato creato.\r\n\r\nSi vuole "
+                                          "aprire il file?")))
+        return;
+    // Without a program for PDFs nothing would open: the user learns where the file is.
+    if (!TMisc::OpenDocument(QDir::toNativeSeparators(issued->first)))
+        Messages::warning(this,
+                          QStringLiteral("Attenzione: non è stato possibile avviare un programma per "
+                                         "visualizzare il PDF.\r\n\r\nIl PDF si trova nella cartella: ") +
+                              QDir::toNativeSeparators(QFileInfo(issued->first).absolutePath()));
 }
 
 void TfrmRapporti::cmdEmailClick() {

@@ -196,12 +196,34 @@ class DateKeys : public QObject {
             break;
         }
         if (static_cast<QKeyEvent*>(e)->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-        m_window->dateFieldKey(m_field, key);
+        m_window->dateFieldKey(m_field, key, static_cast<QKeyEvent*>(e)->text());
         return true;
     }
 
   private:
     QLineEdit* m_field;
+    TfrmRapporti* m_window;
+};
+
+// A result line box: Up and Down, which a one-line box leaves unused, move along its column.
+class ColumnKeys : public QObject {
+  public:
+    ColumnKeys(QLineEdit* box, TfrmRapporti* window) : QObject(box), m_box(box), m_window(window) {
+        box->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        m_window->lineBoxKey(m_box, key->key());
+        return true;
+    }
+
+  private:
+    QLineEdit* m_box;
     TfrmRapporti* m_window;
 };
 
@@ -635,6 +657,7 @@ void TfrmRapporti::wireFields() {
             const bool compared =
                 kReportLineColumns[c].field == "Risultato" || kReportLineColumns[c].field == "Limite";
             Aids::storableOnly(e, panInfo, compared ? Aids::Storable::Comparisons : Aids::Storable::Plain);
+            new ColumnKeys(e, this);
         }
     txtOsservazioni->setAccessibleName(QStringLiteral("Osservazioni"));
     Aids::storableOnly(txtOsservazioni, panInfo);
@@ -699,6 +722,11 @@ void TfrmRapporti::wireCommands() {
                        QStringLiteral("Carica il logo da inserire nelle stampe dei rapporti di prova."));
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAccessibleName(b->text().remove(u'<').remove(u'>').trimmed());
+    // The two panels from the keyboard.
+    CommandKeys::setUp(btnRisultati_A, btnRisultati_A->accessibleName(),
+                       QStringLiteral("Visualizza la sezione dei risultati analitici."));
+    CommandKeys::setUp(btnDatiGen_B, btnDatiGen_B->accessibleName(),
+                       QStringLiteral("Visualizza la sezione dei dati generali."));
     for (const ReportField& f : kReportFields)
         if (f.aid == ReportAid::Date) m_status->add(field(tableText(f.name)), tableText(kDateSentence));
     m_status->add(btnLogo, QStringLiteral("Carica il logo da inserire nelle stampe dei rapporti di prova."));

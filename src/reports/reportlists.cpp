@@ -150,7 +150,7 @@ void TfrmFuoriLimite::FormCreate() {
     RecordScan scan(m_path, TSchedaRapporto::Size);
     scan.require([](const char* record) { return outOfLimitLines(record).count > 0; });
     fillOrSay(owner(), [&] { fill(scan); });
-    // The count comes after the sample, which may be long.
+    // The report line ends with the sample, which may be long.
     widenToLongestLine();
     txtTrova->setFocus(Qt::OtherFocusReason);
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QShortcut>
+#include <QVariant>
 
 #include <array>
 
@@ -56,7 +57,29 @@ const CommandKey kKeys[] = {
     {u"imgBackup", Qt::ALT | Qt::Key_B},
     {u"btnCrea", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
     {u"btnRipristina", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
+    // The pictures beside the fields and in the small windows: Alt with a letter of the command.
+    {u"btnCodFisc", Qt::ALT | Qt::Key_F},
+    {u"btnCodFiscLab", Qt::ALT | Qt::SHIFT | Qt::Key_F},
+    {u"btnPartitaIva", Qt::ALT | Qt::Key_V},
+    {u"btnPartitaIvaLab", Qt::ALT | Qt::SHIFT | Qt::Key_V},
+    {u"btnCarta", Qt::ALT | Qt::Key_T},
+    {u"btnIban", Qt::ALT | Qt::Key_I},
+    {u"btnEmail", Qt::ALT | Qt::Key_E},
+    {u"impCliente", Qt::ALT | Qt::Key_C},
+    {u"btnOraRic", Qt::ALT | Qt::Key_O},
+    {u"btnRisultati_A", Qt::ALT | Qt::Key_R},
+    {u"btnDatiGen_B", Qt::ALT | Qt::Key_G},
+    {u"imgCancella01", Qt::ALT | Qt::Key_1},
+    {u"imgCancella02", Qt::ALT | Qt::Key_2},
+    {u"imgCancella03", Qt::ALT | Qt::Key_3},
+    {u"imgEuro", Qt::ALT | Qt::Key_P},
+    {u"btnCancLogo", Qt::ALT | Qt::Key_Delete},
+    {u"imgEmail", Qt::ALT | Qt::Key_E},
+    {u"imgWeb", Qt::ALT | Qt::Key_W},
+    {u"imgPDF", Qt::ALT | Qt::Key_P},
 };
+
+const char* const kSameKeyAs = "campionixSameKeyAs";
 
 } // namespace
 
@@ -77,6 +100,23 @@ QString tooltip(const QString& sentence, const QKeySequence& key) {
     if (key.isEmpty()) return sentence;
     const QString keys = key.toString(QKeySequence::NativeText);
     return sentence.isEmpty() ? keys : sentence + QStringLiteral(" (") + keys + u')';
+}
+
+void shareKey(QAbstractButton* picture, QAbstractButton* command) {
+    picture->setProperty(kSameKeyAs, QVariant::fromValue(static_cast<QObject*>(command)));
+    const QString said = picture->accessibleDescription().isEmpty() ? picture->accessibleName()
+                                                                    : picture->accessibleDescription();
+    picture->setToolTip(tooltip(said, keyOf(command->objectName())));
+    if (qobject_cast<PictureButton*>(picture)) picture->setFocusPolicy(Qt::NoFocus);
+}
+
+QKeySequence keyReaching(const QAbstractButton* button) {
+    const QObject* keyed = button;
+    if (const QVariant other = button->property(kSameKeyAs); other.isValid()) keyed = other.value<QObject*>();
+    if (!keyed) return {};
+    for (const QShortcut* s : keyed->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        if (!s->key().isEmpty()) return s->key();
+    return {};
 }
 
 void setUp(QAbstractButton* command, const QString& label, const QString& sentence) {

@@ -33,6 +33,13 @@ QString tooltip(const QString& sentence, const QKeySequence& key);
 // the Tab chain. Call once the button sits in its window.
 void setUp(QAbstractButton* command, const QString& label, const QString& sentence);
 
+// A picture that gives the same command as `command` (the main menu's tile beside its
+// button): its tooltip shows that command's key, which reaches both. Call after its setUp.
+void shareKey(QAbstractButton* picture, QAbstractButton* command);
+
+// The key that reaches a button (its own, or the one it shares); empty when none does.
+QKeySequence keyReaching(const QAbstractButton* button);
+
 } // namespace CommandKeys
 
 } // namespace campionix

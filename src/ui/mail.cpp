@@ -11,7 +11,7 @@ namespace campionix {
 
 namespace {
 
-// How long the program waits for xdg-email's answer before leaving it to run on.
+// How long the program waits for a helper's answer before leaving it to run on.
 constexpr int kWaitMs = 5000;
 
 } // namespace
@@ -29,15 +29,19 @@ QStringList plainAddresses(const QString& field) {
 }
 
 bool composeMail(const MailDraft& draft) {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-    if (program.isEmpty()) return false;
     QStringList args{QStringLiteral("--utf8"), QStringLiteral("--subject"), draft.subject,
                      QStringLiteral("--body"), draft.body};
     if (!draft.attachment.isEmpty()) args << QStringLiteral("--attach") << draft.attachment;
     for (const QString& address : draft.to)
         if (plainAddresses(address) == QStringList{address}) args << address;
+    return runDesktopHelper(QStringLiteral("xdg-email"), args);
+}
 
-    // Lives as long as the mail program keeps xdg-email running, then goes.
+bool runDesktopHelper(const QString& name, const QStringList& args) {
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty()) return false;
+
+    // Lives as long as the program it started keeps the helper running, then goes.
     auto* process = new QProcess(QCoreApplication::instance());
     process->setProgram(program);
     process->setArguments(args);

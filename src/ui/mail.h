@@ -18,6 +18,12 @@ struct MailDraft {
 // start or reports a failure; a mail program still open after a few seconds counts as started.
 bool composeMail(const MailDraft& draft);
 
+// Runs a desktop helper (`xdg-email`, `xdg-open`) found on the PATH with an argument list (never
+// through a shell) and says whether it started the user's program: false when the helper is
+// missing, does not start or reports a failure; one still running after a few seconds counts as
+// started (the program it opened keeps it waiting).
+bool runDesktopHelper(const QString& name, const QStringList& args);
+
 // The addresses of an e-mail field worth passing to a mail program: split at ';', ',' and
 // blanks, each a plain local@domain without characters a command line or a mailto link reads
 // as something else.

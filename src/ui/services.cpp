@@ -1,5 +1,6 @@
 #include "ui/services.h"
 
+#include "ui/mail.h"
 #include "ui/messages.h"
 
 #include <QApplication>
@@ -21,8 +22,8 @@ std::function<int(QDialog*)>& modalHook() {
     static std::function<int(QDialog*)> h;
     return h;
 }
-std::function<void(const QString&)>& openHook() {
-    static std::function<void(const QString&)> h;
+std::function<bool(const QString&)>& openHook() {
+    static std::function<bool(const QString&)> h;
     return h;
 }
 std::function<QString(const QString&, const QString&)>& chooserHook() {
@@ -137,7 +138,12 @@ void TMisc::Open(const QString& target) {
     QDesktopServices::openUrl(isLink ? QUrl(t) : QUrl::fromLocalFile(t));
 }
 
-void TMisc::setOpenHook(std::function<void(const QString&)> hook) {
+bool TMisc::OpenDocument(const QString& path) {
+    if (openHook()) return openHook()(path);
+    return runDesktopHelper(QStringLiteral("xdg-open"), {path});
+}
+
+void TMisc::setOpenHook(std::function<bool(const QString&)> hook) {
     openHook() = std::move(hook);
 }
 

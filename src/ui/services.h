@@ -23,7 +23,11 @@ class TMisc {
     // Enclosing double quotes are dropped; the target is handed to the desktop
     // services directly, never through a shell. Failures are not reported.
     static void Open(const QString& target);
-    static void setOpenHook(std::function<void(const QString&)> hook);
+    // A document of the program folder opened with the desktop's program for its type (through
+    // `xdg-open`, see runDesktopHelper); false when none started.
+    static bool OpenDocument(const QString& path);
+    // Tests: receives every target instead of the desktop and answers whether it opened.
+    static void setOpenHook(std::function<bool(const QString&)> hook);
 };
 
 // The file-open dialog. `filter` is a Qt name filter list ("Immagine JPEG (*.jpg *.jpeg);;Immagine

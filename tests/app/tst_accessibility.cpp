@@ -7,6 +7,7 @@
 #include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "reports/frmmenurapporti.h"
+#include "reports/frmrapporti.h"
 #include "storage/codepage.h"
 #include "storage/records.h"
 #include "support/accessibility.h"
@@ -114,6 +115,32 @@ class TestAccessibility : public QObject {
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
         for (const QString& name : {u"frmFuoriLimite"_s, u"frmAndamento"_s, u"frmImportaRisultati"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
+    }
+
+    // Every picture button of every main window, and of every window their commands open, has a
+    // key shown in its tooltip (pictures stay out of the Tab chain: the key is the keyboard's only way
+    // to them), and no window gives one key to two commands.
+    void everyPictureHasAKey() {
+        AccessibilityWalk walk(*env);
+        for (QWidget* w : windows().all())
+            walk.visit(w, true, [w] { showAlone(w); });
+        QVERIFY2(walk.keyless.isEmpty(), qPrintable(walk.keyless.join(u'\n')));
+        // The walk met the windows with pictures of their own.
+        for (const QString& name : {u"frmAllegaCartella"_s, u"frmLogo"_s, u"frmInfo"_s, u"frmSplash"_s,
+                                    u"frmGuida"_s, u"frmExpRapporti"_s})
+            QVERIFY2(walk.visited.contains(name), qPrintable(name));
+        // The walker sees a picture without a key and a key claimed twice.
+        QWidget w;
+        auto* bare = new PictureButton(u"cmd_salva"_s, &w);
+        bare->setObjectName(u"cmdSenzaTasto"_s);
+        auto* one = new PictureButton(u"cmd_salva"_s, &w);
+        one->setObjectName(u"cmdSalva"_s);
+        CommandKeys::setUp(one, {}, u"Salva."_s);
+        auto* two = new QPushButton(u"Salva"_s, &w);
+        two->setObjectName(u"cmdSalva"_s);
+        CommandKeys::setUp(two, {}, u"Salva ancora."_s);
+        QCOMPARE(keylessPictures(&w), QStringList{u"cmdSenzaTasto"_s});
+        QCOMPARE(sharedKeys(&w), QStringList{u"Ctrl+S: cmdSalva, cmdSalva"_s});
     }
 
     // The walker itself: a box without a caption, an icon button without a name, and what it lets pass.
@@ -382,7 +409,10 @@ class TestAccessibility : public QObject {
         QCOMPARE(windows().frmParametri->cmdUltimo->toolTip(),
                  u"Visualizza l'ultima scheda in archivio. (Alt+End)"_s);
         QCOMPARE(windows().frmClienti->cmdGuida->toolTip(), u"Visualizza la guida in linea. (F1)"_s);
-        QCOMPARE(windows().frmClienti->btnIban->toolTip(), u"Controlla l'IBAN."_s);
+        QCOMPARE(windows().frmClienti->btnIban->toolTip(), u"Controlla l'IBAN. (Alt+I)"_s);
+        QCOMPARE(windows().frmAvvio->imgClienti->toolTip(), u"Anagrafica clienti (Alt+C)"_s);
+        QCOMPARE(windows().frmRapporti->impCliente->toolTip(),
+                 u"Importa i dati dall'archivio anagrafico dei clienti. (Alt+C)"_s);
         QCOMPARE(windows().frmClienti->cmdSalva->accessibleName(), u"Salva"_s);
         QCOMPARE(windows().frmParametri->cmdSalva->accessibleName(),
                  u"Salva la scheda corrente in archivio."_s);

@@ -1,4 +1,4 @@
-// Results read against their limits: one table of (limit, result) -> judgement,
+// Results read against their limits: one table of (limit, result, unit of the line) -> judgement,
 // each row read both as typed and as the archive's Windows-1252 bytes.
 #include "core/limits.h"
 #include "storage/codepage.h"
@@ -44,8 +44,11 @@ class TestLimits : public QObject {
         QTest::addColumn<QString>("limit");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("expected");
-        auto row = [](const char* name, const QString& limit, const QString& result,
-                      const QString& expected) { QTest::newRow(name) << limit << result << expected; };
+        QTest::addColumn<QString>("unit"); // the line's unit of measure
+        auto row = [](const char* name, const QString& limit, const QString& result, const QString& expected,
+                      const QString& unit = QString()) {
+            QTest::newRow(name) << limit << result << expected << unit;
+        };
         // Maxima, every way of writing them; a bare number is a maximum.
         row("bare over", u"50"_s, u"62"_s, u"alto"_s);
         row("bare equal", u"50"_s, u"50"_s, u"ok"_s);
@@ -77,13 +80,21 @@ class TestLimits : public QObject {
         row("range da a out", u"Da 6,5 a 9,5 unità pH"_s, u"5"_s, u"fuori"_s);
         row("range negative low", u"-5 - 5"_s, u"-6"_s, u"fuori"_s);
         row("range upside down", u"9,5 - 6,5"_s, u"7"_s, u"nv"_s);
-        // Units after numbers are ignored.
-        row("units both", u"50 mg/l"_s, u"62 mg/l"_s, u"alto"_s);
-        row("unit glued", u"<= 50mg/l"_s, u"40mg/l"_s, u"ok"_s);
-        row("unit with digits", u"0 UFC/100 ml"_s, u"3 UFC/100 ml"_s, u"alto"_s);
-        row("unit sign", u"max 20 %"_s, u"25%"_s, u"alto"_s);
-        row("unit µS/cm", u"2500 µS/cm"_s, u"2.600,5 µS/cm"_s, u"alto"_s);
+        // A unit after the limit is ignored; after the result it is the line's own unit or nothing.
+        row("units both", u"50 mg/l"_s, u"62 mg/l"_s, u"alto"_s, u"mg/l"_s);
+        row("unit glued", u"<= 50mg/l"_s, u"40mg/l"_s, u"ok"_s, u"mg/l"_s);
+        row("unit with digits", u"0 UFC/100 ml"_s, u"3 UFC/100 ml"_s, u"alto"_s, u"UFC/100 ml"_s);
+        row("unit sign", u"max 20 %"_s, u"25%"_s, u"alto"_s, u"%"_s);
+        row("unit µS/cm", u"2500 µS/cm"_s, u"2.600,5 µS/cm"_s, u"alto"_s, u"µS/cm"_s);
+        row("unit case and blanks", u"50"_s, u"62 mg / L"_s, u"alto"_s, u" mg/l "_s);
+        row("bare result, line with a unit", u"50 mg/l"_s, u"62"_s, u"alto"_s, u"mg/l"_s);
+        row("unknown words after the number", u"50"_s, u"627,8xx"_s, u"nv"_s, u"mg/l"_s);
+        row("unit of another line", u"50"_s, u"62 µg/l"_s, u"nv"_s, u"mg/l"_s);
+        row("unit on a line without one", u"50"_s, u"62 mg/l"_s, u"nv"_s);
+        row("line unit and more", u"50"_s, u"62 mg/l circa"_s, u"nv"_s, u"mg/l"_s);
+        row("censored with the unit", u"0,5"_s, u"< 0,1 mg/l"_s, u"ok"_s, u"mg/l"_s);
         row("two values are not a unit", u"50 o 60"_s, u"55"_s, u"nv"_s);
+        row("a number is not a unit", u"50"_s, u"62 3"_s, u"nv"_s, u"3"_s);
         // Numbers: comma, thousands with a comma, a dot alone, the ambiguous shape.
         row("thousands with comma", u"1.200,5"_s, u"1.200,6"_s, u"alto"_s);
         row("dot decimal", u"0.5"_s, u"0,6"_s, u"alto"_s);
@@ -134,9 +145,12 @@ class TestLimits : public QObject {
         QFETCH(QString, limit);
         QFETCH(QString, result);
         QFETCH(QString, expected);
-        QCOMPARE(code(judge(QStringView(result), QStringView(limit))), expected);
+        QFETCH(QString, unit);
+        QCOMPARE(code(judge(QStringView(result), QStringView(limit), QStringView(unit))), expected);
         // The stored bytes read the same ("≤" is stored as "?").
-        QCOMPARE(code(judge(QByteArrayView(toCp1252(result)), QByteArrayView(toCp1252(limit)))), expected);
+        QCOMPARE(code(judge(QByteArrayView(toCp1252(result)), QByteArrayView(toCp1252(limit)),
+                            QByteArrayView(toCp1252(unit)))),
+                 expected);
     }
 
     void readings() {
@@ -150,20 +164,27 @@ class TestLimits : public QObject {
         QCOMPARE(max->kind, LimitKind::Maximum);
         QCOMPARE(max->high, 1200.5);
         QVERIFY(max->highStrict);
-        const std::optional<Reading> r = readResult(u" -0,25 ");
+        const std::optional<Reading> r = readResult(u" -0,25 ", u"mg/l");
         QVERIFY(r);
         QCOMPARE(r->value, -0.25);
         QCOMPARE(r->censoring, Censoring::None);
-        const std::optional<Reading> c = readResult(QByteArrayView("> 2000"));
+        const std::optional<Reading> c = readResult(QByteArrayView("> 2000"), QByteArrayView());
         QVERIFY(c);
         QCOMPARE(c->censoring, Censoring::Above);
         QVERIFY(c->strict);
+        // Units: blanks, the case of A-Z and the two ways of writing micro aside.
+        QVERIFY(sameUnit(u"μg/l", u" µg / L"));
+        QVERIFY(sameUnit(QByteArrayView("\xB5S/cm"), QByteArrayView("\xB5s/CM")));
+        QVERIFY(!sameUnit(u"mg/l", u"mg/kg"));
+        QVERIFY(!sameUnit(u"mg/l", u""));
+        QVERIFY(sameUnit(u"  ", u""));
     }
 
     void sentences_data() {
         QTest::addColumn<QString>("limit");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("sentence");
+        // The lines are in mg/l.
         QTest::newRow("maximum") << u"50"_s << u"62"_s
                                  << u"Risultato fuori limite: 62 supera il massimo 50."_s;
         QTest::newRow("maximum with unit") << u"<= 0,50 mg/l"_s << u" 0,7 mg/l"_s
@@ -178,13 +199,14 @@ class TestLimits : public QObject {
             << u"> 10"_s << u"10"_s << u"Risultato fuori limite: 10 non è superiore a 10."_s;
         QTest::newRow("conforming") << u"50"_s << u"40"_s << QString();
         QTest::newRow("not judged") << u"50"_s << u"assente"_s << QString();
+        QTest::newRow("another unit") << u"50"_s << u"62 µg/l"_s << QString();
     }
 
     void sentences() {
         QFETCH(QString, limit);
         QFETCH(QString, result);
         QFETCH(QString, sentence);
-        QCOMPARE(outOfLimitSentence(result, limit), sentence);
+        QCOMPARE(outOfLimitSentence(result, limit, u"mg/l"), sentence);
     }
 };
 

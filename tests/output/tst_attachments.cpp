@@ -191,6 +191,15 @@ class TestAttachments : public QObject {
         f.w.txtFile03->setFocus();
         QTest::keyClick(f.w.txtFile03, Qt::Key_Delete);
         QCOMPARE(f.w.txtFile03->text(), QString());
+        // Alt+1, Alt+2, Alt+3 are the three red pictures, from any box of the window.
+        f.w.txtFile01->setText(u"verbale.pdf"_s);
+        f.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.w));
+        QTest::keyClick(f.w.txtDesc03, Qt::Key_1, Qt::AltModifier);
+        QCOMPARE(f.w.txtFile01->text(), QString());
+        QCOMPARE(
+            f.w.imgCancella03->toolTip(),
+            u"Toglie il file dalla scheda; anche il tasto Canc nella casella del nome lo toglie. (Alt+3)"_s);
     }
 
     void overwriteQuestion_data() {

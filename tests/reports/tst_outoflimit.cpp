@@ -31,6 +31,7 @@ const QString kLongSample = u"Acqua destinata al consumo umano prelevata al rubi
 struct Line {
     int n;
     QString parametro, risultato, limite;
+    QString um = QString();
 };
 
 QByteArray report(const QString& cliente, const QString& numero, const QList<Line>& lines,
@@ -48,15 +49,17 @@ QByteArray report(const QString& cliente, const QString& numero, const QList<Lin
         r.setText(u"Parametro"_s + k, l.parametro);
         r.setText(u"Risultato"_s + k, l.risultato);
         r.setText(u"Limite"_s + k, l.limite);
+        r.setText(u"UM"_s + k, l.um);
     }
     return r.bytes();
 }
 
-// The report line of the lists, then what the out-of-limit list adds.
-QString listed(const QString& cliente, const QString& numero, const QString& tail,
+// What the out-of-limit list puts first, then the report line of the lists.
+QString listed(const QString& head, const QString& cliente, const QString& numero,
                const QString& campione = u"Acqua"_s) {
-    return cliente.leftJustified(30) + u"  N. "_s + numero.leftJustified(12) + u"  Data: 10/03/2025  "_s +
-           u"Chimica"_s.leftJustified(35) + u"  Campione: "_s + campione + tail;
+    return head.leftJustified(49) + u"  "_s + cliente.leftJustified(30) + u"  N. "_s +
+           numero.leftJustified(12) + u"  Data: 10/03/2025  "_s + u"Chimica"_s.leftJustified(35) +
+           u"  Campione: "_s + campione;
 }
 
 struct Card {
@@ -188,6 +191,16 @@ void TestOutOfLimit::typingFlagsTheResult() {
     QCOMPARE(c.w.txtLimite(7)->text(), u"<= 50"_s);
     typeCharacters(c.w.txtRisultato(7), u"assente"_s);
     QCOMPARE(c.count(), QString());
+    // After the number, only the line's own unit: a unit typed in its box judges the line again.
+    typeCharacters(c.w.txtUM(8), u"mg/l"_s);
+    typeCharacters(c.w.txtLimite(8), u"50"_s);
+    typeCharacters(c.w.txtRisultato(8), u"627,8xx"_s);
+    typeCharacters(c.w.txtLimite(9), u"50"_s);
+    typeCharacters(c.w.txtRisultato(9), u"62 mg/L"_s);
+    QCOMPARE(c.count(), QString());
+    typeCharacters(c.w.txtUM(9), u"mg/l"_s);
+    QCOMPARE(c.count(), u"Risultati fuori limite: 1"_s);
+    QCOMPARE(c.w.txtRisultato(9)->toolTip(), u"Risultato fuori limite: 62 mg/L supera il massimo 50."_s);
 }
 
 void TestOutOfLimit::loadImportAndNewJudgeAgain() {
@@ -267,19 +280,22 @@ void TestOutOfLimit::storedAsTyped() {
 
 void TestOutOfLimit::list() {
     Card c;
-    writeFileBytes(c.archive(), report(u"Rossi"_s, u"1"_s,
-                                       {{1, u"pH"_s, u"7,2"_s, u"6,5 - 9,5"_s},
-                                        {2, u"Nitrati"_s, u"62"_s, u"50 mg/l"_s},
-                                        {3, u"Ferro"_s, u"300"_s, u"200 µg/l"_s}}) +
-                                    report(u"Bianchi"_s, u"2"_s, {{1, u"pH"_s, u"7"_s, u"6,5 - 9,5"_s}}) +
-                                    report(u"Verdi"_s, u"3"_s,
-                                           {{1, u"Arsenico"_s, u"< 0,5"_s, u"0,2"_s},
-                                            {2, u"Coliformi"_s, u"assente"_s, u"0"_s},
-                                            {3, u"Ferro"_s, u"1.200"_s, u"200"_s}}) +
-                                    report(u"Neri"_s, u"4"_s, {{30, u"Cloro"_s, u"5"_s, u">= 10"_s}}) +
-                                    report(u"Gialli"_s, u"5"_s, {{9, QString(), u"10"_s, u"max 5"_s}}) +
-                                    report(u"Bruni"_s, u"6"_s,
-                                           {{1, u"Torbidità"_s, u"1,5 NTU"_s, u"max 1 NTU"_s}}, kLongSample));
+    writeFileBytes(c.archive(),
+                   report(u"Rossi"_s, u"1"_s,
+                          {{1, u"pH"_s, u"7,2"_s, u"6,5 - 9,5"_s},
+                           {2, u"Nitrati"_s, u"62"_s, u"50 mg/l"_s},
+                           {3, u"Ferro"_s, u"300"_s, u"200 µg/l"_s}}) +
+                       report(u"Bianchi"_s, u"2"_s, {{1, u"pH"_s, u"7"_s, u"6,5 - 9,5"_s}}) +
+                       report(u"Verdi"_s, u"3"_s,
+                              {{1, u"Arsenico"_s, u"< 0,5"_s, u"0,2"_s},
+                               {2, u"Coliformi"_s, u"assente"_s, u"0"_s},
+                               {3, u"Ferro"_s, u"1.200"_s, u"200"_s}}) +
+                       report(u"Neri"_s, u"4"_s, {{30, u"Cloro"_s, u"5"_s, u">= 10"_s}}) +
+                       report(u"Gialli"_s, u"5"_s, {{9, QString(), u"10"_s, u"max 5"_s}}) +
+                       report(u"Bruni"_s, u"6"_s,
+                              {{1, u"Torbidità"_s, u"1,5 NTU"_s, u"max 1 NTU"_s, u"NTU"_s}}, kLongSample) +
+                       // Letters after the result that are not the line's unit: not judged.
+                       report(u"Rosa"_s, u"7"_s, {{2, u"Nitrati"_s, u"627,8xx"_s, u"50"_s, u"mg/l"_s}}));
     QStringList lines;
     QString caption;
     QString title;
@@ -291,9 +307,9 @@ void TestOutOfLimit::list() {
         lines = w->lines();
         title = w->listTitle();
         widest = w->lstRecords->sizeHintForIndex(w->lstRecords->model()->index(0, 0)).width();
-        needed = QFontMetrics(w->lstRecords->font()).horizontalAdvance(w->lines().front());
+        needed = QFontMetrics(w->lstRecords->font()).horizontalAdvance(w->lines().at(2));
         shot(w, u"lista_fuori_limite"_s);
-        w->selectRow(2);
+        w->selectRow(0);
         w->lstRecordsDblClick();
         return w->result();
     };
@@ -302,12 +318,13 @@ void TestOutOfLimit::list() {
     QCOMPARE(c.env.modalNames, QStringList{u"frmFuoriLimite"_s});
     QCOMPARE(caption, u" Rapporti con risultati fuori limite"_s);
     QCOMPARE(title, u"Riepilogo rapporti con risultati fuori limite"_s);
-    QCOMPARE(lines, QStringList({listed(u"Bruni"_s, u"6"_s, u"  Fuori limite: 1 (Torbidità)"_s, kLongSample),
-                                 listed(u"Gialli"_s, u"5"_s, u"  Fuori limite: 1 (riga 9)"_s),
-                                 listed(u"Neri"_s, u"4"_s, u"  Fuori limite: 1 (Cloro)"_s),
-                                 listed(u"Rossi"_s, u"1"_s, u"  Fuori limite: 2 (Nitrati)"_s)}));
-    // A long sample pushes the count out of the usual width: the items grow to the longest line.
-    QVERIFY(lines.front().size() > 160);
+    // The count and the first parameter lead; the count sorts as a number.
+    QCOMPARE(lines, QStringList({listed(u"Fuori limite:  1 (Cloro)"_s, u"Neri"_s, u"4"_s),
+                                 listed(u"Fuori limite:  1 (riga 9)"_s, u"Gialli"_s, u"5"_s),
+                                 listed(u"Fuori limite:  1 (Torbidità)"_s, u"Bruni"_s, u"6"_s, kLongSample),
+                                 listed(u"Fuori limite:  2 (Nitrati)"_s, u"Rossi"_s, u"1"_s)}));
+    // A long sample makes a long line: the items grow to the longest line.
+    QVERIFY(lines.at(2).size() > 160);
     QVERIFY2(widest >= needed && needed > 1600, qPrintable(u"%1 %2"_s.arg(widest).arg(needed)));
     // The pick shows the report with its position, flagged.
     QCOMPARE(c.w.txtCliente->text(), u"Neri"_s);

@@ -29,6 +29,7 @@
 
 using namespace campionix;
 using namespace campionix::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -493,6 +494,36 @@ class TstReportCard : public QObject {
                               QStringLiteral("frmPartitaIva"), QStringLiteral("frmCodFisc")}));
     }
 
+    // The field buttons and the two panels from the keyboard, with the cursor in any box.
+    void fieldButtonsAndPanelsOnKeys() {
+        frm->txtCliente->setFocus();
+        const std::pair<QKeyCombination, QString> opened[] = {
+            {Qt::ALT | Qt::Key_C, u"frmTrovaClienti"_s},
+            {Qt::ALT | Qt::Key_F, u"frmCodFisc"_s},
+            {Qt::ALT | Qt::Key_V, u"frmPartitaIva"_s},
+            {Qt::ALT | Qt::SHIFT | Qt::Key_F, u"frmCodFisc"_s},
+            {Qt::ALT | Qt::SHIFT | Qt::Key_V, u"frmPartitaIva"_s},
+        };
+        for (const auto& [key, window] : opened) {
+            env->modalNames.clear();
+            QTest::keyClick(focus(), key.key(), key.keyboardModifiers());
+            QCOMPARE(env->modalNames, QStringList{window});
+        }
+        QTest::keyClick(focus(), Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(frm->txtOraRic->text(), u"07:05"_s);
+        QTest::keyClick(focus(), Qt::Key_R, Qt::AltModifier);
+        QVERIFY(frm->panDatiGen->isHidden());
+        QCOMPARE(focus(), frm->txtParametro(1));
+        // The general data's buttons are not on the results panel.
+        env->modalNames.clear();
+        QTest::keyClick(focus(), Qt::Key_C, Qt::AltModifier);
+        QVERIFY(env->modalNames.isEmpty());
+        QTest::keyClick(focus(), Qt::Key_G, Qt::AltModifier);
+        QVERIFY(frm->panRisultati->isHidden());
+        QCOMPARE(focus(), frm->txtLaboratorio);
+        QCOMPARE(frm->btnRisultati_A->toolTip(), u"Visualizza la sezione dei risultati analitici. (Alt+R)"_s);
+    }
+
     void panelsAndPages() {
         click(frm->btnRisultati_A);
         QVERIFY(frm->panDatiGen->isHidden());
@@ -516,6 +547,52 @@ class TstReportCard : public QObject {
             QTest::keyClick(focus(), Qt::Key_Tab);
         QCOMPARE(focus(), frm->txtParametro(2));
         QVERIFY(!frm->btnIndietro_A->isEnabled() && !frm->btnAvanti_B->isEnabled());
+    }
+
+    // Up and Down keep the column and cross the pages; the ends stay where they are.
+    void columnArrows_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");   // 0 parameter ... 4 limit
+        QTest::addColumn<QString>("keys"); // D down, U up
+        QTest::addColumn<int>("reached");
+        QTest::newRow("up on the first line") << 1 << 0 << u"U"_s << 1;
+        QTest::newRow("down on the last line") << 30 << 4 << u"D"_s << 30;
+        QTest::newRow("down into page 2") << 14 << 2 << u"DD"_s << 16;
+        QTest::newRow("up into page 1") << 17 << 1 << u"UU"_s << 15;
+        QTest::newRow("there and back") << 15 << 3 << u"DU"_s << 15;
+    }
+    void columnArrows() {
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(QString, keys);
+        QFETCH(int, reached);
+        click(frm->btnRisultati_A);
+        if (line > 15) click(frm->btnAvanti);
+        frm->lineBox(line, column)->setFocus(Qt::OtherFocusReason);
+        for (QChar k : keys)
+            QTest::keyClick(focus(), k == u'D' ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(focus(), frm->lineBox(reached, column));
+        QCOMPARE(frm->panPagina01->isHidden(), reached > 15);
+        QCOMPARE(frm->panPagina02->isHidden(), reached <= 15);
+    }
+
+    // A column of results typed from the keyboard; a box reached this way is selected, so typing replaces it.
+    void resultsDownAColumn() {
+        click(frm->btnRisultati_A);
+        QCOMPARE(focus(), frm->txtParametro(1)); // where the panel always opens
+        frm->txtRisultato(3)->setText(u"old"_s);
+        frm->txtRisultato(1)->setFocus(Qt::OtherFocusReason);
+        for (const QString& typed : {u"62"_s, u"7,8"_s, u"180"_s}) {
+            QTest::keyClicks(focus(), typed);
+            QTest::keyClick(focus(), Qt::Key_Down);
+        }
+        QCOMPARE(frm->txtRisultato(1)->text(), u"62"_s);
+        QCOMPARE(frm->txtRisultato(2)->text(), u"7,8"_s);
+        QCOMPARE(frm->txtRisultato(3)->text(), u"180"_s);
+        QCOMPARE(focus(), frm->txtRisultato(4));
+        // Arrows with a modifier are the box's own.
+        QTest::keyClick(focus(), Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(focus(), frm->txtRisultato(4));
     }
 
     void fitsTheScreen_data() {

@@ -192,6 +192,18 @@ void TestReportPdf::archivalPdfOfTheStoredCard() {
     const QString pdf = c.folder() + u"/RdP_42-2026.pdf"_s;
     QCOMPARE(c.env.takeMessages(), QList<ShownMessage>({{MsgKind::Confirmation, kCreated}}));
     QCOMPARE(c.env.opened, QStringList{QDir::toNativeSeparators(pdf)});
+    // No program for PDFs: the user is told where the file is, as the e-mail command does.
+    c.env.openFails = true;
+    c.env.answers = {true, true};
+    c.w.cmdPDF->click();
+    QCOMPARE(c.env.takeMessages(),
+             QList<ShownMessage>(
+                 {{MsgKind::Confirmation, kReplace},
+                  {MsgKind::Confirmation, kCreated},
+                  warning(u"Attenzione: non è stato possibile avviare un programma per visualizzare "
+                          u"il PDF.\r\n\r\nIl PDF si trova nella cartella: "_s +
+                          QDir::toNativeSeparators(c.folder()))}));
+    c.env.openFails = false;
 
     if (qEnvironmentVariableIsSet("CAMPIONIX_SHOTS")) {
         QFile::remove(u"/tmp/pdf_rapporto.pdf"_s);

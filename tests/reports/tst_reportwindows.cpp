@@ -13,6 +13,7 @@
 #include "support/files.h"
 #include "support/testenv.h"
 #include "ui/appcontext.h"
+#include "ui/formats.h"
 #include "ui/logofile.h"
 #include "ui/services.h"
 #include "ui/widgets.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <memory>
@@ -391,6 +393,174 @@ class TstReportWindows : public QObject {
         QCOMPARE(TfrmCalendario::fieldOf(QStringLiteral("rapporti_datainizio")),
                  QStringLiteral("txtDataInizio"));
         QCOMPARE(TfrmCalendario::fieldOf(QStringLiteral("clienti")), QString());
+    }
+
+    // Typed on the calendar after the digit that opened it: "⏎" is Enter, "⌫" Backspace, "→" an arrow,
+    // "⎋" Escape. `field` is what the date field holds after; `open` whether the picker is still open.
+    void datePickerTakesTypedDates_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("said"); // the picker's status line after the keys
+        const QString hint =
+            u"Scrivere la data (gg/mm/aaaa) o sceglierla sul calendario, poi premere Invio."_s;
+        const QString notADate = u"Data non riconosciuta: scriverla come gg/mm/aaaa, per esempio 10/12/2026, "
+                                 "con o senza le barre."_s;
+        QTest::newRow("a date") << u"10/12/2026⏎"_s << u"10/12/2026"_s << false << hint;
+        QTest::newRow("no slashes") << u"10122026⏎"_s << u"10/12/2026"_s << false << hint;
+        QTest::newRow("two-digit year") << u"1/5/26⏎"_s << u"01/05/2026"_s << false << hint;
+        QTest::newRow("two-digit year, no slashes") << u"100526⏎"_s << u"10/05/2026"_s << false << hint;
+        QTest::newRow("dots") << u"10.12.2026⏎"_s << u"10/12/2026"_s << false << hint;
+        QTest::newRow("corrected") << u"10/12/2027⌫6⏎"_s << u"10/12/2026"_s << false << hint;
+        QTest::newRow("impossible day") << u"31/02/2026⏎"_s << u"05/05/2020"_s << true
+                                        << u"La data 31/02/2026 non esiste: febbraio 2026 ha 28 giorni."_s;
+        QTest::newRow("leap day") << u"29/02/2028⏎"_s << u"29/02/2028"_s << false << hint;
+        QTest::newRow("impossible month") << u"10/13/2026⏎"_s << u"05/05/2020"_s << true
+                                          << u"La data 10/13/2026 non esiste: i mesi vanno da 01 a 12."_s;
+        QTest::newRow("too few digits") << u"1012⏎"_s << u"05/05/2020"_s << true << notADate;
+        QTest::newRow("three-digit year") << u"10/12/202⏎"_s << u"05/05/2020"_s << true << notADate;
+        QTest::newRow("Escape") << u"10/12/2026⎋"_s << u"05/05/2020"_s << false << hint;
+        // An arrow leaves the typed date for the calendar's day.
+        QTest::newRow("arrow") << u"10→⏎"_s << u"16/03/2024"_s << false << hint;
+    }
+    void datePickerTakesTypedDates() {
+        QFETCH(QString, keys);
+        QFETCH(QString, field);
+        QFETCH(bool, open);
+        QFETCH(QString, said);
+        setToday(QDate(2024, 3, 15));
+        openYear(QStringLiteral("2024"));
+        card->txtDataPrel->setText(u"05/05/2020"_s);
+        QString shownFirst;
+        bool stillOpen = false;
+        QString status;
+        env->onModal = [&](QDialog* d) {
+            auto* picker = qobject_cast<TfrmCalendario*>(d);
+            picker->show();
+            shownFirst = picker->lblDataScritta->text();
+            QWidget* days = picker->calAppuntamenti->findChild<QWidget*>(u"qt_calendar_calendarview"_s);
+            for (QChar k : keys.mid(1)) {
+                if (k == u'⏎')
+                    QTest::keyClick(days, Qt::Key_Return);
+                else if (k == u'⌫')
+                    QTest::keyClick(days, Qt::Key_Backspace);
+                else if (k == u'→')
+                    QTest::keyClick(days, Qt::Key_Right);
+                else if (k == u'⎋')
+                    QTest::keyClick(days, Qt::Key_Escape);
+                else
+                    QTest::keyClicks(days, QString(k));
+            }
+            stillOpen = picker->isVisible();
+            status = picker->panInfo->text();
+            picker->hide();
+            return d->result();
+        };
+        card->txtDataPrel->setFocus();
+        QTest::keyClicks(card->txtDataPrel, keys.left(1));
+        QCOMPARE(env->modalNames, QStringList{u"frmCalendario"_s});
+        // The digit that opened the calendar is the first of the date typed there.
+        QCOMPARE(shownFirst, keys.left(1));
+        QCOMPARE(card->txtDataPrel->text(), field);
+        QCOMPARE(stillOpen, open);
+        QCOMPARE(status, said);
+    }
+
+    // A letter opens the calendar with nothing typed; the typed text shows as it is typed.
+    void datePickerShowsTheTypedText() {
+        setToday(QDate(2024, 3, 15));
+        openYear(QStringLiteral("2024"));
+        QStringList shown;
+        env->onModal = [&](QDialog* d) {
+            auto* picker = qobject_cast<TfrmCalendario*>(d);
+            QWidget* days = picker->calAppuntamenti->findChild<QWidget*>(u"qt_calendar_calendarview"_s);
+            shown << picker->lblDataScritta->text();
+            // Shown, the picker has the focus on its days: what is typed goes there.
+            picker->show();
+            picker->activateWindow();
+            if (!QTest::qWaitForWindowActive(picker) || QApplication::focusWidget() != days) return 0;
+            for (const char* k : {"1", "0", "/", "1", "2", "/", "2", "0", "2", "6"}) {
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(k));
+                shown << picker->lblDataScritta->text();
+            }
+            // Complete, the date is on the calendar too.
+            shown << Formats::shortDate(picker->calAppuntamenti->selectedDate());
+            picker->hide();
+            return static_cast<int>(QDialog::Rejected);
+        };
+        card->txtDataFine->setFocus();
+        QTest::keyClick(card->txtDataFine, Qt::Key_A);
+        QCOMPARE(shown, QStringList({u"gg/mm/aaaa"_s, u"1"_s, u"10"_s, u"10/"_s, u"10/1"_s, u"10/12"_s,
+                                     u"10/12/"_s, u"10/12/2"_s, u"10/12/20"_s, u"10/12/202"_s,
+                                     u"10/12/2026"_s, u"10/12/2026"_s}));
+        QCOMPARE(card->txtDataFine->text(), QString());
+    }
+
+    // The year typed in the calendar's header moves there, and Enter then imports a day of that year.
+    void datePickerYearInTheHeader() {
+        setToday(QDate(2024, 3, 15));
+        openYear(QStringLiteral("2024"));
+        QDate afterYear;
+        bool openAfterYear = false;
+        env->onModal = [&](QDialog* d) {
+            auto* picker = qobject_cast<TfrmCalendario*>(d);
+            picker->show();
+            auto* yearButton =
+                picker->calAppuntamenti->findChild<QAbstractButton*>(u"qt_calendar_yearbutton"_s);
+            auto* yearBox = picker->calAppuntamenti->findChild<QSpinBox*>(u"qt_calendar_yearedit"_s);
+            [&] {
+                QVERIFY(yearButton && yearBox);
+                QTest::mouseClick(yearButton, Qt::LeftButton);
+                QVERIFY(yearBox->isVisible());
+            }();
+            yearBox->selectAll();
+            QTest::keyClicks(yearBox, u"2021"_s);
+            QTest::keyClick(yearBox, Qt::Key_Return);
+            afterYear = picker->calAppuntamenti->selectedDate();
+            openAfterYear = picker->isVisible();
+            QTest::keyClick(picker->calAppuntamenti->findChild<QWidget*>(u"qt_calendar_calendarview"_s),
+                            Qt::Key_Return);
+            return d->result();
+        };
+        card->txtDataInizio->setFocus();
+        QTest::keyClick(card->txtDataInizio, Qt::Key_Space);
+        QCOMPARE(afterYear, QDate(2021, 3, 15));
+        QVERIFY(openAfterYear);
+        QCOMPARE(card->txtDataInizio->text(), u"15/03/2021"_s);
+    }
+
+    // A card of an older year's archive: an empty date opens the calendar on that year, a filled one on
+    // today.
+    void datePickerOpensOnTheArchiveYear_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("inField");
+        QTest::addColumn<QDate>("opensOn");
+        QTest::newRow("older year, empty")
+            << QDate(2024, 3, 15) << u"2022"_s << QString() << QDate(2022, 3, 15);
+        QTest::newRow("older year, filled")
+            << QDate(2024, 3, 15) << u"2022"_s << u"01/01/2022"_s << QDate(2024, 3, 15);
+        QTest::newRow("leap day of an older year")
+            << QDate(2024, 2, 29) << u"2023"_s << QString() << QDate(2023, 2, 28);
+        QTest::newRow("this year") << QDate(2024, 3, 15) << u"2024"_s << QString() << QDate(2024, 3, 15);
+        QTest::newRow("a later year") << QDate(2024, 3, 15) << u"2025"_s << QString() << QDate(2024, 3, 15);
+    }
+    void datePickerOpensOnTheArchiveYear() {
+        QFETCH(QDate, today);
+        QFETCH(QString, year);
+        QFETCH(QString, inField);
+        QFETCH(QDate, opensOn);
+        setToday(today);
+        openYear(year);
+        card->txtDataRic->setText(inField);
+        QDate shown;
+        env->onModal = [&](QDialog* d) {
+            shown = qobject_cast<TfrmCalendario*>(d)->calAppuntamenti->selectedDate();
+            return static_cast<int>(QDialog::Rejected);
+        };
+        card->txtDataRic->setFocus();
+        QTest::keyClick(card->txtDataRic, Qt::Key_X);
+        QCOMPARE(shown, opensOn);
     }
 
     // ---- Logo window ----

@@ -8,6 +8,7 @@
 #include "support/testenv.h"
 #include "ui/widgets.h"
 
+#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QValueAxis>
 #include <QtTest>
 
 using namespace campionix;
@@ -113,6 +115,8 @@ class TestTrend : public QObject {
     void noMatch();
     void pictureAndPrintout();
     void doubleClickSwitchesYear();
+    void valueAxis_data();
+    void valueAxis();
 };
 
 void TestTrend::pointsInDateOrder() {
@@ -141,9 +145,9 @@ void TestTrend::pointsInDateOrder() {
     QCOMPARE(parameter, u"Nitrati"_s);
     QCOMPARE(parameters, QStringList({u"Ferro"_s, u"Nitrati"_s, u"pH"_s}));
     QCOMPARE(shown, QStringList({
-                        u"01/02/2022 | 1 | 62 | mg/l | <= 50 | Fuori limite"_s,
-                        u"15/06/2022 | 4 | 40 | mg/l | 50 | Conforme"_s,
-                        u"10/03/2023 | 7 | < 5 | mg/l | 50 | Conforme"_s,
+                        u"01/02/2022 | 1/2022 | 62 | mg/l | <= 50 | Fuori limite"_s,
+                        u"15/06/2022 | 4/2022 | 40 | mg/l | 50 | Conforme"_s,
+                        u"10/03/2023 | 7/2023 | < 5 | mg/l | 50 | Conforme"_s,
                         u"05/05/2024 | 3/2024 | 45 | mg/l | 50 | Conforme"_s,
                     }));
     // The censored result is in the table only.
@@ -241,7 +245,7 @@ void TestTrend::pictureAndPrintout() {
              qPrintable(info.value(u"Page size"_s) + u' ' + info.value(u"Page rot"_s)));
     const QString text = pdfLayoutText(c.env.printToPdf).simplified();
     QVERIFY(text.contains(u"Andamento del parametro Nitrati per Rossi Srl"_s));
-    QVERIFY(text.contains(u"01/02/2022 1 62 mg/l <= 50 Fuori limite"_s));
+    QVERIFY(text.contains(u"01/02/2022 1/2022 62 mg/l <= 50 Fuori limite"_s));
     QVERIFY(text.contains(u"05/05/2024 3/2024 45 mg/l 50 Conforme"_s));
 }
 
@@ -264,6 +268,59 @@ void TestTrend::doubleClickSwitchesYear() {
     QTest::mouseClick(c.w.cmdUltimo, Qt::LeftButton);
     QCOMPARE(c.w.lblPosizione->text(), u"3"_s);
     QCOMPARE(c.w.txtCliente->text(), u"Rossi Srl & C."_s);
+}
+
+// The value axis: from 0 unless a value or a limit is negative, to a little above the highest.
+void TestTrend::valueAxis_data() {
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<double>("lowest"); // of values and limits
+    QTest::addColumn<double>("highest");
+    QTest::newRow("counts") << QStringList{u"0"_s, u"3"_s, u"12"_s} << u"0"_s << 0.0 << 12.0;
+    QTest::newRow("far from zero") << QStringList{u"7,2"_s, u"7,4"_s} << u"6,5 - 9,5"_s << 6.5 << 9.5;
+    QTest::newRow("all zero") << QStringList{u"0"_s, u"0"_s} << u"0"_s << 0.0 << 0.0;
+    QTest::newRow("below zero") << QStringList{u"-2"_s, u"3"_s} << u"max 5"_s << -2.0 << 5.0;
+    QTest::newRow("negative limit") << QStringList{u"1"_s, u"2"_s} << u">= -1"_s << -1.0 << 2.0;
+}
+
+void TestTrend::valueAxis() {
+    QFETCH(QStringList, results);
+    QFETCH(QString, limit);
+    QFETCH(double, lowest);
+    QFETCH(double, highest);
+    TestEnv env;
+    QByteArray year;
+    for (int i = 0; i < results.size(); ++i)
+        year += report(u"Bianchi"_s, QString::number(i + 1), u"0%1/03/2025"_s.arg(i + 1), QString(),
+                       {{1, u"Coliformi"_s, u"UFC/100 ml"_s, results[i], limit}});
+    writeFileBytes(env.path(u"2025.rap"_s), year);
+    TfrmRapporti card;
+    card.lblFile->setText(env.path(u"2025.rap"_s));
+    card.txtCliente->setText(u"Bianchi"_s);
+    card.txtParametro(1)->setText(u"Coliformi"_s);
+    double min = 0, max = 0;
+    QStringList numbers;
+    env.onModal = [&](QDialog* d) {
+        auto* w = static_cast<TfrmAndamento*>(d);
+        w->btnMostra->click();
+        const QList<QAbstractAxis*> axes = w->chtAndamento->chart()->axes(Qt::Vertical);
+        if (auto* y = axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first())) {
+            min = y->min();
+            max = y->max();
+        }
+        for (int r = 0; r < w->table().rowCount(); ++r)
+            numbers << w->table().rowTexts(r).at(1);
+        return 0;
+    };
+    QTest::mouseClick(card.cmdAndamento, Qt::LeftButton);
+    QCOMPARE(numbers.size(), results.size());
+    QCOMPARE(numbers.first(), u"1/2025"_s);
+    if (lowest >= 0)
+        QCOMPARE(min, 0.0);
+    else
+        QVERIFY2(min < lowest && min >= lowest - (highest - lowest), qPrintable(QString::number(min)));
+    const double span = highest - std::min(lowest, 0.0);
+    QVERIFY2(max > highest && max <= highest + std::max(span * 0.35, 1.0), qPrintable(QString::number(max)));
 }
 
 QTEST_MAIN(TestTrend)

@@ -1,6 +1,7 @@
 #include "support/accessibility.h"
 
 #include "support/testenv.h"
+#include "ui/commandkeys.h"
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
@@ -12,11 +13,15 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+
+using namespace Qt::StringLiterals;
 
 namespace campionix::test {
 
@@ -76,6 +81,32 @@ void typeCharacters(QWidget* w, const QString& text) {
     }
 }
 
+QStringList keylessPictures(QWidget* window) {
+    QStringList out;
+    for (PictureButton* p : window->findChildren<PictureButton*>()) {
+        if (p->window() != window) continue; // a window of its own is checked on its own
+        const QKeySequence key = CommandKeys::keyReaching(p);
+        if (key.isEmpty())
+            out << p->objectName();
+        else if (!p->toolTip().endsWith(u" ("_s + key.toString(QKeySequence::NativeText) + u')'))
+            out << p->objectName() + u" (its tooltip does not show "_s + key.toString() + u')';
+    }
+    return out;
+}
+
+QStringList sharedKeys(QWidget* window) {
+    QStringList out;
+    QMap<QString, QStringList> owners;
+    for (QShortcut* s : window->findChildren<QShortcut*>()) {
+        auto* w = qobject_cast<QWidget*>(s->parent());
+        if (!w || w->window() != window || s->key().isEmpty()) continue;
+        owners[s->key().toString()] << w->objectName();
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it.value().size() > 1) out << it.key() + u": "_s + it.value().join(u", "_s);
+    return out;
+}
+
 QStringList unnamedControls(QWidget* window) {
     QStringList out;
     walk(window, out);
@@ -94,6 +125,10 @@ void AccessibilityWalk::check(QWidget* window) {
     if (window->windowIcon().isNull()) offenders << window->objectName() + QStringLiteral(": no window icon");
     for (const QString& o : unnamedControls(window))
         offenders << window->objectName() + QStringLiteral(": ") + o;
+    for (const QString& p : keylessPictures(window))
+        keyless << window->objectName() + QStringLiteral(": ") + p;
+    for (const QString& k : sharedKeys(window))
+        keyless << window->objectName() + QStringLiteral(": one key for two commands, ") + k;
 }
 
 void AccessibilityWalk::visit(QWidget* window, bool clickCommands, const std::function<void()>& reshow,

@@ -25,6 +25,12 @@ void typeCharacters(QWidget* w, const QString& text);
 // an editable list) are judged with it.
 QStringList unnamedControls(QWidget* window);
 
+// The picture buttons of `window` (hidden, disabled and on pages not shown included) that no
+// command key reaches, or whose tooltip does not show it, by object name.
+QStringList keylessPictures(QWidget* window);
+// The command keys of `window` that two of its commands claim: "key: name, name".
+QStringList sharedKeys(QWidget* window);
+
 // Walks windows for unnamed controls: each window checked, then each command
 // of it clicked in turn, and every secondary window that opens on the way is
 // checked through the modal hook of `env` before it is closed. Offenders are
@@ -45,6 +51,9 @@ class AccessibilityWalk {
 
     QStringList offenders;
     QStringList visited; // object names of the windows checked, in order
+    // The picture buttons with no command key, as "window: button" (a picture stays out of the Tab
+    // chain, so without a key the keyboard cannot reach it), and the keys two commands of a window claim.
+    QStringList keyless;
 
   private:
     TestEnv& m_env;

@@ -28,7 +28,10 @@ TestEnv::TestEnv() {
         if (onModal) return onModal(d);
         return static_cast<int>(QDialog::Rejected);
     });
-    TMisc::setOpenHook([this](const QString& t) { opened << t; });
+    TMisc::setOpenHook([this](const QString& t) {
+        opened << t;
+        return !openFails;
+    });
     FileChooser::setHook([this](const QString& title, const QString& filter) {
         chooserTitles << title;
         return onChooseFile ? onChooseFile(title, filter) : QString();

@@ -53,8 +53,9 @@ class TestEnv {
     QStringList printJobs;
     QString printToPdf;
 
-    QStringList opened; // targets of the shell-open service
-    int quits = 0;      // times the program was asked to end
+    QStringList opened;     // targets of the shell-open service
+    bool openFails = false; // no program opens a document
+    int quits = 0;          // times the program was asked to end
 
   private:
     QTemporaryDir m_dir;

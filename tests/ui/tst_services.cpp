@@ -6,8 +6,10 @@
 #include "ui/messages.h"
 #include "ui/services.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -19,6 +21,7 @@ class TestServices : public QObject {
     Q_OBJECT
   private slots:
     void shellOpenDropsEnclosingQuotes();
+    void documentOpensThroughXdgOpen();
     void guardedActionsShowTheFailure();
     void formats();
     void logoFile();
@@ -33,6 +36,33 @@ void TestServices::shellOpenDropsEnclosingQuotes() {
     QCOMPARE(env.opened, QStringList({QStringLiteral("mailto:info@lab.it"),
                                       QStringLiteral("/percorso con spazi/Guida.pdf"),
                                       QStringLiteral("https://www.campionix.it")}));
+}
+
+// The document opener: xdg-open from the PATH with the path as its one argument, and its answer.
+void TestServices::documentOpensThroughXdgOpen() {
+    // Beside the test program: a folder that surely lets programs run (/tmp may not).
+    QTemporaryDir bin(QCoreApplication::applicationDirPath() + QStringLiteral("/openstub-XXXXXX"));
+    const QByteArray oldPath = qgetenv("PATH");
+    auto stub = [&](int code) {
+        QFile f(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("#!/bin/sh\nprintf '%s' \"$*\" > \"$(dirname \"$0\")/args\"\nexit " +
+                QByteArray::number(code) + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QString pdf = QStringLiteral("/cartella con spazi/RdP_1.pdf");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    QVERIFY(!TMisc::OpenDocument(pdf)); // no xdg-open at all
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    stub(3); // xdg-open finds no program for the type
+    QVERIFY(!TMisc::OpenDocument(pdf));
+    stub(0);
+    QVERIFY(TMisc::OpenDocument(pdf));
+    qputenv("PATH", oldPath);
+    QFile args(bin.filePath(QStringLiteral("args")));
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(args.readAll()), pdf);
 }
 
 void TestServices::guardedActionsShowTheFailure() {
