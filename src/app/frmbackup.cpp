@@ -12,6 +12,7 @@
 #include "ui/services.h"
 #include "ui/widgets.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -151,8 +152,21 @@ QString TfrmBackup::failureMessage(const Backup::Result& result) {
         return result.path + u": la copia è cambiata dopo la verifica"_s;
     case F::FolderNotMade:
         return result.path + u": la cartella non si può creare"_s;
+    case F::Link:
+        return result.path +
+               u" è un collegamento simbolico e non un file o una cartella del programma: per sicurezza il "
+               u"programma non lo segue. Sostituire il collegamento con il file o la cartella originali."_s;
+    case F::NoRoom:
+        return u"I dati della copia non entrano nello spazio libero del disco."_s;
     }
     return result.error;
+}
+
+QString TfrmBackup::notSyncedNote(const QStringList& files) {
+    if (files.isEmpty()) return {};
+    return u"\r\n\r\nAttenzione: il disco non ha confermato la scrittura della cartella di questi file, che "
+           u"in caso di interruzione improvvisa potrebbero tornare come prima:\r\n"_s +
+           files.join(u"\r\n"_s);
 }
 
 TfrmBackup::TfrmBackup(QWidget* owner)
@@ -295,8 +309,25 @@ void TfrmBackup::showFolder() {
                              : u"Cartella dell'ultima copia: "_s + native(folder));
 }
 
+namespace {
+
+// The progress window of a work that has no Annulla: neither its close button nor Esc
+// stops it half-way; it goes when the work is over.
+class UnstoppableProgress final : public QProgressDialog {
+  public:
+    using QProgressDialog::QProgressDialog;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void reject() override {}
+};
+
+} // namespace
+
 QProgressDialog* TfrmBackup::progressWindow(const QString& text, bool cancellable) {
-    auto* p = new QProgressDialog(text, cancellable ? u"Annulla"_s : QString(), 0, 1000, this);
+    QProgressDialog* p = cancellable ? new QProgressDialog(text, u"Annulla"_s, 0, 1000, this)
+                                     : new UnstoppableProgress(text, QString(), 0, 1000, this);
+    if (!cancellable) p->setWindowFlag(Qt::WindowCloseButtonHint, false);
     p->setObjectName(u"frmProgresso"_s);
     p->setWindowTitle(u" Copia di sicurezza"_s);
     p->setWindowModality(Qt::WindowModal);
@@ -351,7 +382,8 @@ void TfrmBackup::btnCreaClick() {
     }
     showFolder();
     Messages::info(this, u"La copia di sicurezza è stata creata: %1 file, %2.\r\n\r\n%3"_s.arg(r.files).arg(
-                             megabytes(r.bytes), native(zip)));
+                             megabytes(r.bytes), native(zip)) +
+                             notSyncedNote(r.notSynced));
 }
 
 void TfrmBackup::showTable(const QString& zip, const Backup::Check& check) {
@@ -424,7 +456,8 @@ void TfrmBackup::btnRipristinaClick() {
     {
         std::unique_ptr<QProgressDialog> progress(
             progressWindow(u"Ripristino dei dati in corso..."_s, false));
-        r = Backup::restore(zip, program, follow(progress.get()));
+        // From the very file that was checked and shown.
+        r = Backup::restore(check, program, follow(progress.get()));
     }
     lblCopia->hide();
     grdRipristino->hide();
@@ -435,9 +468,16 @@ void TfrmBackup::btnRipristinaClick() {
             : u"\r\n\r\nI dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
                   native(safety);
     if (!r.ok()) {
-        Messages::warning(this, u"Attenzione: il ripristino si è interrotto sul file %1.\r\n\r\n%2"_s.arg(
-                                    r.file, failureMessage(r)) +
-                                    kept);
+        // Stopped before any file was replaced: the data are as they were.
+        if (r.files == 0)
+            Messages::warning(this,
+                              u"Attenzione: il ripristino non è stato eseguito e i dati sono rimasti come "
+                              u"erano.\r\n\r\n"_s +
+                                  failureMessage(r) + kept);
+        else
+            Messages::warning(this, u"Attenzione: il ripristino si è interrotto sul file %1.\r\n\r\n%2"_s.arg(
+                                        r.file, failureMessage(r)) +
+                                        kept);
         return;
     }
     QStringList absent;
@@ -450,6 +490,12 @@ void TfrmBackup::btnRipristinaClick() {
     if (!absent.isEmpty())
         text += u"\r\n\r\nQuesti file non sono nella copia e sono rimasti come erano:\r\n"_s +
                 absent.join(u"\r\n"_s);
+    if (!r.keptNewCards.isEmpty())
+        text +=
+            u"\r\n\r\nLe schede salvate da un'altra postazione durante il ripristino sono state conservate, "
+            u"dopo quelle della copia, in:\r\n"_s +
+            r.keptNewCards.join(u"\r\n"_s);
+    text += notSyncedNote(r.notSynced);
     Messages::info(this, text);
 }
 

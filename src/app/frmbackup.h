@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
@@ -46,6 +47,8 @@ class TfrmBackup : public QDialog {
     static QString refusalMessage(const Backup::Check& check);
     // Why an operation failed: the file concerned and the cause.
     static QString failureMessage(const Backup::Result& result);
+    // The sentence added when the disk did not confirm the folder of some files put in place.
+    static QString notSyncedNote(const QStringList& files);
     // The progress window of an operation (shown after a second; Annulla when `cancellable`).
     QProgressDialog* progressWindow(const QString& text, bool cancellable);
 

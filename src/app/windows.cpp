@@ -5,11 +5,13 @@
 #include "app/helpwindows.h"
 #include "clients/clientlists.h"
 #include "clients/frmclienti.h"
+#include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmrapporti.h"
 #include "storage/durablefile.h"
+#include "ui/aids.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
 #include "ui/widgets.h"
@@ -26,9 +28,12 @@ MainWindows& windows() {
 
 void startUp() {
     Formats::apply();
-    // Named temporary files of a replacement cut short (where the file system has no nameless ones).
-    removeDurableLeftovers(app().programFolder());
-    removeDurableLeftovers(Attachments::folder());
+    // Named temporary files of a replacement cut short (where the file system has no nameless ones),
+    // in every folder of the program folder where files are replaced.
+    for (const QString& folder : ProgramFolder::dataFolders(app().programFolder()))
+        removeDurableLeftovers(folder);
+    // A save that waits for another workstation says so in the status line.
+    showLockWaits();
     // The task switcher and the desktop entry know the program by its icon and by campionix.desktop;
     // a secondary window without an icon of its own shows the program's.
     QApplication::setWindowIcon(Art::icon(QStringLiteral("app_icon")));

@@ -13,6 +13,7 @@
 #include "ui/appcontext.h"
 #include "ui/cardarchive.h"
 #include "ui/commandkeys.h"
+#include "ui/mail.h"
 #include "ui/messages.h"
 #include "ui/recordmapping.h"
 #include "ui/services.h"
@@ -516,7 +517,10 @@ void TfrmClienti::cmdGuidaClick() {
 }
 
 void TfrmClienti::btnEmailClick() {
-    TMisc::Open(QStringLiteral("\"mailto:") + trimmed(txtEmail->text()) + QStringLiteral("\""));
+    // Plain addresses only, as for the report's e-mail: nothing in the field can add a header, a
+    // body or another part to the link. With none the mail program opens with no recipient.
+    const QStringList addresses = plainAddresses(trimmed(txtEmail->text()));
+    TMisc::Open(QStringLiteral("\"mailto:") + addresses.join(u',') + QStringLiteral("\""));
 }
 
 void TfrmClienti::btnCodFiscClick() {

@@ -20,6 +20,7 @@
 #include <clocale>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <locale.h>
 #include <memory>
 #include <sys/stat.h>
@@ -95,14 +96,71 @@ QString archiveError(archive* a) {
     return s ? QString::fromUtf8(s) : QStringLiteral("errore sconosciuto");
 }
 
-ReadHandle openZip(const QString& path, QString* error) {
+// A zip read from an open descriptor with positioned reads: every pass over it reads
+// the same file, whatever becomes of its name.
+struct ZipSource {
+    int fd = -1;
+    qint64 size = 0;
+    qint64 offset = 0;
+    QByteArray buffer = QByteArray(kChunk, Qt::Uninitialized);
+};
+
+la_ssize_t readSource(archive* a, void* client, const void** buffer) {
+    auto* src = static_cast<ZipSource*>(client);
+    const qint64 n = Posix::readSomeAt(src->fd, src->buffer.data(), src->buffer.size(), src->offset);
+    if (n < 0) {
+        archive_set_error(a, errno, "%s", std::strerror(errno));
+        return -1;
+    }
+    src->offset += n;
+    *buffer = src->buffer.constData();
+    return static_cast<la_ssize_t>(n);
+}
+
+la_int64_t seekSource(archive*, void* client, la_int64_t offset, int whence) {
+    auto* src = static_cast<ZipSource*>(client);
+    qint64 base = 0;
+    if (whence == SEEK_CUR) base = src->offset;
+    if (whence == SEEK_END) base = src->size;
+    const qint64 at = base + offset;
+    if (at < 0) return ARCHIVE_FATAL;
+    src->offset = at;
+    return at;
+}
+
+la_int64_t skipSource(archive*, void* client, la_int64_t request) {
+    auto* src = static_cast<ZipSource*>(client);
+    const qint64 step = std::max<qint64>(0, std::min<qint64>(request, src->size - src->offset));
+    src->offset += step;
+    return step;
+}
+
+// A reader of the zip held by `src` (from its start).
+ReadHandle openZip(ZipSource& src, QString* error) {
+    src.offset = 0;
     ReadHandle a(archive_read_new());
     archive_read_support_format_zip_seekable(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 1 << 20) != ARCHIVE_OK) {
+    archive_read_set_read_callback(a.get(), readSource);
+    archive_read_set_seek_callback(a.get(), seekSource);
+    archive_read_set_skip_callback(a.get(), skipSource);
+    archive_read_set_callback_data(a.get(), &src);
+    if (archive_read_open1(a.get()) != ARCHIVE_OK) {
         *error = archiveError(a.get());
         return {};
     }
     return a;
+}
+
+// a + b, or the largest value where that would not fit: declared sizes come from the zip.
+qint64 addCapped(qint64 a, qint64 b) {
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    if (b > 0 && a > most - b) return most;
+    return a + b;
+}
+qint64 timesCapped(qint64 a, qint64 b) {
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    if (a > 0 && b > 0 && a > most / b) return most;
+    return a * b;
 }
 
 la_ssize_t writeToSink(archive*, void* client, const void* buffer, size_t length) {
@@ -161,11 +219,22 @@ QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// Marks `r` failed, keeping what it says of the work done so far.
+bool setFailed(Result& r, Failure failure, const QString& error, const QString& path) {
+    r.outcome = Outcome::Failed;
+    r.failure = failure;
+    r.error = error;
+    r.path = path;
+    return false;
+}
+
 // Writes the data files into the zip, one entry each.
 class ZipWriter {
   public:
-    ZipWriter(FileSink& sink, const QDir& folder, const std::function<bool(qint64)>& tick)
-        : m_sink(sink), m_folder(folder), m_tick(tick), m_zip(archive_write_new()) {}
+    ZipWriter(FileSink& sink, const QString& folder, int folderFd, int tempFd,
+              const std::function<bool(qint64)>& tick)
+        : m_sink(sink), m_folder(folder), m_folderFd(folderFd), m_tempFd(tempFd), m_tick(tick),
+          m_zip(archive_write_new()) {}
 
     bool open() {
         archive* a = m_zip.get();
@@ -179,23 +248,46 @@ class ZipWriter {
         return zipFailed();
     }
 
-    // Adds one data file. An archive is read whole under the shared lock: no
-    // append or overwrite is half done meanwhile, so every card is in the copy as
-    // it was before a write or after it. Writers of other copies wait until this
-    // file is in the zip.
+    // Adds one data file, opened from the folder's descriptor without following any
+    // link. An archive is read whole under the shared lock into a private
+    // temporary copy: no append or overwrite is half done meanwhile, so every card
+    // is in the copy as it was before a write or after it; writers of other copies
+    // wait only for that reading, not for the compression. Where no temporary copy
+    // can be made, the archive is compressed under the lock.
     bool add(const QString& name) {
         m_file = name;
-        const QString path = m_folder.filePath(name);
-        Posix::Descriptor fd(Posix::open(path, Posix::Read));
-        if (!fd) return ioFailed(path, errno);
+        const QString path = QDir(m_folder).filePath(name);
+        Posix::Descriptor fd(Posix::openBeneath(m_folderFd, name, Posix::Read));
+        if (!fd) return ioFailed(path, errno, name);
         const int record = ProgramFolder::recordSizeOf(name);
         Posix::FileLock lock;
         if (record) lock.acquire(fd.get(), Posix::FileLock::Kind::Shared);
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) return ioFailed(path, errno);
+        if (::fstat(fd.get(), &st) != 0) return ioFailed(path, errno, name);
         qint64 size = st.st_size;
         // A fragment after the last whole card (an append cut short) is no card.
         if (record) size -= size % record;
+
+        int source = fd.get();
+        Posix::Descriptor snapshot;
+        if (record && m_tempFd >= 0) {
+            snapshot.reset(Posix::openTemporary(m_tempFd));
+            bool copied = bool(snapshot);
+            for (qint64 offset = 0; copied && offset < size;) {
+                const qint64 n = std::min(kChunk, size - offset);
+                if (!Posix::readAt(fd.get(), m_buffer.data(), n, offset))
+                    return readFailed(path, fd.get(), size);
+                copied = Posix::writeAll(snapshot.get(), m_buffer.constData(), n);
+                offset += n;
+                if (!m_tick(0)) return false;
+            }
+            if (copied) {
+                source = snapshot.get();
+                lock.release();
+            } else {
+                snapshot.reset();
+            }
+        }
 
         std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
         archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
@@ -210,11 +302,9 @@ class ZipWriter {
         if (archive_write_header(m_zip.get(), entry.get()) != ARCHIVE_OK) return zipFailed();
         for (qint64 offset = 0; offset < size;) {
             const qint64 n = std::min(kChunk, size - offset);
-            if (!Posix::readAt(fd.get(), m_buffer.data(), n, offset)) {
-                if (errno != EIO || Posix::size(fd.get()) >= size) return ioFailed(path, errno);
-                m_failure = Failure::FileShrank;
-                m_path = native(path);
-                return false;
+            if (!Posix::readAt(source, m_buffer.data(), n, offset)) {
+                if (source != fd.get()) return ioFailed(path, errno, name);
+                return readFailed(path, fd.get(), size);
             }
             if (archive_write_data(m_zip.get(), m_buffer.constData(), static_cast<size_t>(n)) != n)
                 return zipFailed();
@@ -252,14 +342,32 @@ class ZipWriter {
         }
         return false;
     }
-    bool ioFailed(const QString& path, int err) {
+    bool ioFailed(const QString& path, int err, const QString& name) {
+        // A link planted after the folder was looked at: named, never followed.
+        if (err == ELOOP) {
+            const QString link = Posix::linkBeneath(m_folder, name);
+            if (!link.isEmpty()) {
+                m_failure = Failure::Link;
+                m_path = link;
+                return false;
+            }
+        }
         m_failure = Failure::Io;
         m_error = native(path) + QStringLiteral(": ") + causeOf(err);
         return false;
     }
+    // A read of the data file failed: it got shorter meanwhile, or could not be read.
+    bool readFailed(const QString& path, int fd, qint64 size) {
+        if (errno != EIO || Posix::size(fd) >= size) return ioFailed(path, errno, m_file);
+        m_failure = Failure::FileShrank;
+        m_path = native(path);
+        return false;
+    }
 
     FileSink& m_sink;
-    const QDir& m_folder;
+    const QString m_folder;
+    const int m_folderFd;
+    const int m_tempFd;
     const std::function<bool(qint64)>& m_tick;
     WriteHandle m_zip;
     QByteArray m_buffer = QByteArray(kChunk, Qt::Uninitialized);
@@ -275,12 +383,21 @@ class ZipWriter {
 Result create(const QString& folder, const QString& zipPath, const Progress& progress) {
     const Utf8Names utf8;
     const QDir dir(folder);
+    // A link where a data file or folder belongs would bring someone else's file into the copy.
+    const QStringList links = ProgramFolder::linksInPlaceOfData(folder);
+    if (!links.isEmpty())
+        return failed(Failure::Link, {}, native(dir.filePath(links.first())), links.first());
     const QStringList files = ProgramFolder::backedUpFiles(folder);
+    Posix::Descriptor folderFd(Posix::open(folder, Posix::Read | Posix::Directory));
+    if (!folderFd)
+        return failed(Failure::Io, native(folder) + QStringLiteral(": ") + causeOf(errno), native(folder));
+    // The private copies of the archives go to the system's temporary folder.
+    Posix::Descriptor tempFd(Posix::open(QDir::tempPath(), Posix::Read | Posix::Directory));
     qint64 total = 0;
     for (const QString& f : files)
-        total += QFileInfo(dir.filePath(f)).size();
+        total = addCapped(total, QFileInfo(dir.filePath(f)).size());
     // Writing, then reading back.
-    const qint64 work = 2 * total;
+    const qint64 work = timesCapped(2, total);
     qint64 done = 0;
     bool cancelled = false;
     const std::function<bool(qint64)> tick = [&](qint64 n) {
@@ -294,10 +411,10 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
     QString error;
     QString path;
     QString failedFile;
-    const bool stored = replaceFileDurably(
+    const Replacement stored = replaceFile(
         zipPath,
         [&](FileSink& sink) -> bool {
-            ZipWriter zip(sink, dir, tick);
+            ZipWriter zip(sink, folder, folderFd.get(), tempFd.get(), tick);
             bool ok = zip.open();
             for (qsizetype i = 0; ok && i < files.size(); ++i)
                 ok = zip.add(files[i]);
@@ -310,7 +427,7 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
             return ok;
         },
         &error);
-    if (!stored) {
+    if (stored == Replacement::Failed) {
         if (cancelled) {
             Result r;
             r.outcome = Outcome::Cancelled;
@@ -318,7 +435,8 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
         }
         // A failure of the replacement itself (the zip's own file) is an I/O failure.
         if (failure == Failure::None) failure = Failure::Io;
-        return failed(failure, failure == Failure::FileShrank ? QString() : error, path, failedFile);
+        const bool withError = failure != Failure::FileShrank && failure != Failure::Link;
+        return failed(failure, withError ? error : QString(), path, failedFile);
     }
 
     // Read back: the copy on the disk holds every file whole.
@@ -350,27 +468,37 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
     result.outcome = Outcome::Done;
     result.files = int(written.size());
     result.bytes = QFileInfo(zipPath).size();
+    if (stored == Replacement::FolderNotSynced) result.notSynced << native(zipPath);
     return result;
 }
 
 // ---- Verify ----
 
-Check verify(const QString& zipPath, const QString& targetFolder, const Progress& progress,
-             const RestoreBounds& bounds) {
-    const Utf8Names utf8;
-    Check check;
-    auto refuse = [&](Refusal r, const QString& file = {}, const QString& detail = {}) {
-        check.refusal = r;
-        check.file = file;
-        check.detail = detail;
-        check.entries.clear();
-        return check;
-    };
+class CheckedZip {
+  public:
+    Posix::Descriptor fd;
+    QString path;
+    struct stat st {};
+    RestoreBounds bounds;
+};
 
-    // First the directory of the zip: names, kinds and declared sizes, nothing unpacked.
+namespace {
+
+Check refusal(Refusal r, const QString& file = {}, const QString& detail = {}) {
+    Check check;
+    check.refusal = r;
+    check.file = file;
+    check.detail = detail;
+    return check;
+}
+
+// The directory of the zip: names, kinds and declared sizes, nothing unpacked; then the
+// bounds. The entries of an acceptable zip, or why it is refused.
+Check checkHeaders(ZipSource& src, const QString& targetFolder, const RestoreBounds& bounds) {
     QString error;
-    ReadHandle a = openZip(zipPath, &error);
-    if (!a) return refuse(Refusal::Unreadable, {}, error);
+    ReadHandle a = openZip(src, &error);
+    if (!a) return refusal(Refusal::Unreadable, {}, error);
+    Check check;
     QSet<QString> seen;
     qint64 total = 0;
     qint64 ratioBytes = 0;
@@ -378,11 +506,11 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
         archive_entry* e = nullptr;
         const int rc = archive_read_next_header(a.get(), &e);
         if (rc == ARCHIVE_EOF) break;
-        if (rc != ARCHIVE_OK) return refuse(Refusal::Unreadable, {}, archiveError(a.get()));
+        if (rc != ARCHIVE_OK) return refusal(Refusal::Unreadable, {}, archiveError(a.get()));
         const QString name = decodedName(e);
         if (name.isEmpty()) {
             const char* raw = archive_entry_pathname(e);
-            return refuse(Refusal::ForeignName, raw ? QString::fromLatin1(raw) : QString());
+            return refusal(Refusal::ForeignName, raw ? QString::fromLatin1(raw) : QString());
         }
         const auto type = archive_entry_filetype(e);
         const bool link = archive_entry_symlink(e) || archive_entry_hardlink(e) || type == AE_IFLNK;
@@ -391,20 +519,21 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
             QString bare = name;
             while (bare.endsWith(u'/'))
                 bare.chop(1);
-            return refuse(ProgramFolder::isBackedUp(bare) ? Refusal::NotAFile : Refusal::ForeignName, name);
+            return refusal(ProgramFolder::isBackedUp(bare) ? Refusal::NotAFile : Refusal::ForeignName, name);
         }
         if (link || type != AE_IFREG)
-            return refuse(ProgramFolder::isBackedUp(name) ? Refusal::NotAFile : Refusal::ForeignName, name);
-        if (!ProgramFolder::isBackedUp(name)) return refuse(Refusal::ForeignName, name);
-        if (seen.contains(name)) return refuse(Refusal::Duplicate, name);
+            return refusal(ProgramFolder::isBackedUp(name) ? Refusal::NotAFile : Refusal::ForeignName, name);
+        if (!ProgramFolder::isBackedUp(name)) return refusal(Refusal::ForeignName, name);
+        if (seen.contains(name)) return refusal(Refusal::Duplicate, name);
         seen.insert(name);
         if (!archive_entry_size_is_set(e) || archive_entry_size(e) < 0)
-            return refuse(Refusal::SizeMismatch, name);
+            return refusal(Refusal::SizeMismatch, name);
         const qint64 size = archive_entry_size(e);
         const int record = ProgramFolder::recordSizeOf(name);
-        if (record && size % record != 0) return refuse(Refusal::WrongRecordSize, name);
-        total += size;
-        if (!record) ratioBytes += size;
+        if (record && size % record != 0) return refusal(Refusal::WrongRecordSize, name);
+        // Declared sizes are the zip's word: their sum never overflows, it only grows too large.
+        total = addCapped(total, size);
+        if (!record) ratioBytes = addCapped(ratioBytes, size);
         CopyEntry entry;
         entry.name = name;
         entry.size = size;
@@ -412,29 +541,37 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
             entry.modified = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(e));
         check.entries.append(entry);
         if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
-            return refuse(Refusal::Unreadable, name, archiveError(a.get()));
+            return refusal(Refusal::Unreadable, name, archiveError(a.get()));
     }
-    if (check.entries.isEmpty()) return refuse(Refusal::Empty);
+    if (check.entries.isEmpty()) return refusal(Refusal::Empty);
 
     // Nothing unpacked may fill the disk: archives are bounded by the total, the
     // other files also by the size of the zip.
-    const qint64 zipSize = QFileInfo(zipPath).size();
-    if (bounds.maxTotal > 0 && total > bounds.maxTotal) return refuse(Refusal::TooLarge);
-    if (bounds.ratio > 0 && ratioBytes > std::max(bounds.floor, bounds.ratio * zipSize))
-        return refuse(Refusal::TooLarge);
+    if (bounds.maxTotal > 0 && total > bounds.maxTotal) return refusal(Refusal::TooLarge);
+    if (bounds.ratio > 0 && ratioBytes > std::max(bounds.floor, timesCapped(bounds.ratio, src.size)))
+        return refusal(Refusal::TooLarge);
     if (!targetFolder.isEmpty()) {
         const QStorageInfo disk(targetFolder);
         qint64 replaced = 0;
         for (const CopyEntry& e : std::as_const(check.entries))
-            replaced += QFileInfo(QDir(targetFolder).filePath(e.name)).size();
-        if (disk.isValid() && total > disk.bytesAvailable() + replaced) return refuse(Refusal::NoRoom);
+            replaced = addCapped(replaced, QFileInfo(QDir(targetFolder).filePath(e.name)).size());
+        if (disk.isValid() && total > addCapped(disk.bytesAvailable(), replaced))
+            return refusal(Refusal::NoRoom);
     }
+    check.refusal = Refusal::None;
+    return check;
+}
 
-    // Then every byte: real sizes against declared ones, CRCs (the reader checks
-    // them at the end of each entry).
-    const QList<CopyEntry> entries = check.entries;
-    a = openZip(zipPath, &error);
-    if (!a) return refuse(Refusal::Unreadable, {}, error);
+// Every byte: real sizes against declared ones, CRCs (the reader checks them at the
+// end of each entry). `check` holds the entries of checkHeaders().
+Check checkData(ZipSource& src, const Check& headers, const Progress& progress) {
+    const QList<CopyEntry>& entries = headers.entries;
+    qint64 total = 0;
+    for (const CopyEntry& e : entries)
+        total = addCapped(total, e.size);
+    QString error;
+    ReadHandle a = openZip(src, &error);
+    if (!a) return refusal(Refusal::Unreadable, {}, error);
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 done = 0;
     qsizetype index = 0;
@@ -442,10 +579,10 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
         archive_entry* e = nullptr;
         const int rc = archive_read_next_header(a.get(), &e);
         if (rc == ARCHIVE_EOF) break;
-        if (rc != ARCHIVE_OK) return refuse(Refusal::Unreadable, {}, archiveError(a.get()));
+        if (rc != ARCHIVE_OK) return refusal(Refusal::Unreadable, {}, archiveError(a.get()));
         if (archive_entry_filetype(e) == AE_IFDIR) continue;
         if (index >= entries.size() || decodedName(e) != entries[index].name)
-            return refuse(Refusal::Unreadable, decodedName(e));
+            return refusal(Refusal::Unreadable, decodedName(e));
         const CopyEntry& entry = entries[index++];
         qint64 got = 0;
         for (;;) {
@@ -455,22 +592,42 @@ Check verify(const QString& zipPath, const QString& targetFolder, const Progress
             if (n < 0) {
                 const QString why = archiveError(a.get());
                 if (why.contains(QStringLiteral("CRC"), Qt::CaseInsensitive))
-                    return refuse(Refusal::BadCrc, entry.name, why);
+                    return refusal(Refusal::BadCrc, entry.name, why);
                 if (why.contains(QStringLiteral("size"), Qt::CaseInsensitive))
-                    return refuse(Refusal::SizeMismatch, entry.name, why);
-                return refuse(Refusal::Unreadable, entry.name, why);
+                    return refusal(Refusal::SizeMismatch, entry.name, why);
+                return refusal(Refusal::Unreadable, entry.name, why);
             }
             got += n;
             // Never unpack more than was declared.
-            if (got > entry.size) return refuse(Refusal::SizeMismatch, entry.name);
+            if (got > entry.size) return refusal(Refusal::SizeMismatch, entry.name);
             done += n;
-            if (progress && !progress(done, total)) return refuse(Refusal::Cancelled, entry.name);
+            if (progress && !progress(done, total)) return refusal(Refusal::Cancelled, entry.name);
         }
-        if (got != entry.size) return refuse(Refusal::SizeMismatch, entry.name);
+        if (got != entry.size) return refusal(Refusal::SizeMismatch, entry.name);
     }
-    if (index != entries.size()) return refuse(Refusal::Unreadable);
-    check.entries = entries;
-    check.refusal = Refusal::None;
+    if (index != entries.size()) return refusal(Refusal::Unreadable);
+    return headers;
+}
+
+} // namespace
+
+Check verify(const QString& zipPath, const QString& targetFolder, const Progress& progress,
+             const RestoreBounds& bounds) {
+    const Utf8Names utf8;
+    auto zip = std::make_shared<CheckedZip>();
+    zip->path = zipPath;
+    zip->bounds = bounds;
+    zip->fd.reset(Posix::open(zipPath, Posix::Read));
+    if (!zip->fd || ::fstat(zip->fd.get(), &zip->st) != 0)
+        return refusal(Refusal::Unreadable, {}, causeOf(errno));
+    ZipSource src;
+    src.fd = zip->fd.get();
+    src.size = zip->st.st_size;
+    Check check = checkHeaders(src, targetFolder, bounds);
+    if (!check.ok()) return check;
+    check = checkData(src, check, progress);
+    if (!check.ok()) return check;
+    check.zip = std::move(zip);
     return check;
 }
 
@@ -481,90 +638,118 @@ namespace {
 // Restores the entries of a zip one by one into the program folder.
 class Restorer {
   public:
-    Restorer(archive* zip, const QString& zipPath, const QString& folder, const Progress& progress)
-        : m_zip(zip), m_zipPath(zipPath), m_folder(folder), m_progress(progress),
-          m_total(QFileInfo(zipPath).size()) {}
+    Restorer(archive* zip, const CheckedZip& checked, const QString& folder, int folderFd,
+             const Progress& progress)
+        : m_zip(zip), m_zipPath(checked.path), m_folder(folder), m_folderFd(folderFd), m_progress(progress),
+          m_total(checked.st.st_size) {}
 
-    // Restores the entry the reader has just reached; false (with `result`
-    // saying why) on a failure or a cancel.
-    bool restoreEntry(archive_entry* e, Result& result);
+    // Restores the entry the reader has just reached, which the check found as
+    // `expected`; false (with `result` saying why) on a failure or a cancel.
+    bool restoreEntry(archive_entry* e, const CopyEntry& expected, Result& result);
 
   private:
     enum class Compared { Identical, Differs, Failed, Cancelled };
+    enum class Stop { None, Zip, Changed, Cancelled };
 
     // Reads the entry while comparing it with the file in place through `fd`:
     // at the first difference `m_got` bytes are read, of which the last
     // `m_pending` (still in m_buffer) differ.
     Compared compareWithPresent(int fd, qint64 declared, Result& result);
-    // Writes the new file: the bytes found equal (read back from `presentFd`),
-    // the pending ones, then the rest of the entry.
-    bool replace(const QString& target, int presentFd, qint64 declared, Result& result);
+    // Writes into `sink` the bytes found equal (read back from `presentFd`), the
+    // pending ones, then the rest of the entry, checking it as it goes.
+    bool stream(FileSink& sink, int presentFd, qint64 declared, Stop& stop, QString& error);
+    // Replaces the file `name` of the folder `dir` with the entry.
+    bool replace(int dir, const QString& name, int presentFd, qint64 declared, Result& result);
+    // Puts an archive that is not in the folder in place, locked before it has its name.
+    bool createArchive(int dir, const QString& name, qint64 declared, Result& result);
+    bool stopped(Stop stop, const QString& error, const QString& shown, Result& result) const;
     // Gives the file the date it has in the copy.
-    static void keepDate(const QString& target, archive_entry* e);
+    static void keepDate(int dir, const QString& name, archive_entry* e);
 
+    QString shown(const QString& relative) const { return native(QDir(m_folder).filePath(relative)); }
     bool changedSinceCheck(Result& result) const {
-        result = failed(Failure::ChangedSinceCheck, {}, native(m_zipPath), result.file);
-        return false;
+        return setFailed(result, Failure::ChangedSinceCheck, {}, native(m_zipPath));
     }
     bool zipFailed(Result& result) const {
-        result = failed(Failure::Zip, native(m_zipPath) + QStringLiteral(": ") + archiveError(m_zip),
-                        native(m_zipPath), result.file);
-        return false;
+        return setFailed(result, Failure::Zip, native(m_zipPath) + QStringLiteral(": ") + archiveError(m_zip),
+                         native(m_zipPath));
+    }
+    bool ioFailed(const QString& relative, int err, Result& result) const {
+        if (err == ELOOP) {
+            const QString link = Posix::linkBeneath(m_folder, relative);
+            return setFailed(result, Failure::Link, {}, link.isEmpty() ? shown(relative) : link);
+        }
+        return setFailed(result, Failure::Io, shown(relative) + QStringLiteral(": ") + causeOf(err),
+                         shown(relative));
     }
     bool goOn() const { return !m_progress || m_progress(archive_filter_bytes(m_zip, -1), m_total); }
 
     archive* m_zip;
-    const QString& m_zipPath;
-    const QDir m_folder;
+    const QString m_zipPath;
+    const QString m_folder;
+    const int m_folderFd;
     const Progress& m_progress;
     const qint64 m_total;
+    QSet<QString> m_seen;
     QByteArray m_buffer = QByteArray(kChunk, Qt::Uninitialized);
     qint64 m_got = 0;
     qint64 m_pending = 0;
 };
 
-bool Restorer::restoreEntry(archive_entry* e, Result& result) {
+bool Restorer::restoreEntry(archive_entry* e, const CopyEntry& expected, Result& result) {
     const QString name = decodedName(e);
     result.file = name;
-    // Checked before, checked again: the zip may have changed since.
-    if (!ProgramFolder::isBackedUp(name) || archive_entry_filetype(e) != AE_IFREG ||
-        archive_entry_symlink(e) || archive_entry_hardlink(e))
+    // Checked before, checked again on these very bytes: what is written is what was shown.
+    if (name != expected.name || m_seen.contains(name) || !ProgramFolder::isBackedUp(name) ||
+        archive_entry_filetype(e) != AE_IFREG || archive_entry_symlink(e) || archive_entry_hardlink(e) ||
+        !archive_entry_size_is_set(e) || archive_entry_size(e) != expected.size)
         return changedSinceCheck(result);
-    const qint64 declared = archive_entry_size(e);
-    const QString target = m_folder.filePath(name);
-    const QString targetFolder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(targetFolder)) {
-        result = failed(Failure::FolderNotMade, {}, native(targetFolder), name);
-        return false;
+    m_seen.insert(name);
+    m_got = 0;
+    m_pending = 0;
+    const qint64 declared = expected.size;
+    const int record = ProgramFolder::recordSizeOf(name);
+    if (record && declared % record != 0) return changedSinceCheck(result);
+
+    // The folder of the file, made where missing, never through a link.
+    const qsizetype slash = name.lastIndexOf(u'/');
+    const QString subfolder = slash < 0 ? QString() : name.first(slash);
+    const QString base = slash < 0 ? name : name.sliced(slash + 1);
+    Posix::Descriptor dir(Posix::openFolderBeneath(m_folderFd, subfolder, true));
+    if (!dir) {
+        if (errno == ELOOP) return ioFailed(subfolder, ELOOP, result);
+        return setFailed(result, Failure::FolderNotMade, {}, shown(subfolder));
     }
     // An append of another copy is never half lost: it finishes before the
     // archive is replaced, or waits and then finds the new archive. An archive is
     // read through its locked descriptor: closing another descriptor of it would
     // drop the lock.
-    Posix::Descriptor present;
-    Posix::FileLock lock;
-    if (ProgramFolder::recordSizeOf(name)) {
-        present.reset(Posix::open(target, Posix::Read | Posix::Write));
-        if (present) lock.acquire(present.get(), Posix::FileLock::Kind::Exclusive);
-    } else if (QFileInfo(target).isFile()) {
-        present.reset(Posix::open(target, Posix::Read));
+    Posix::Descriptor present(
+        Posix::openAt(dir.get(), base, Posix::Read | (record ? Posix::Write : 0) | Posix::NoFollow));
+    if (!present && errno != ENOENT) return ioFailed(name, errno, result);
+    if (!present && record) {
+        if (!createArchive(dir.get(), base, declared, result)) return false;
+        keepDate(dir.get(), base, e);
+        return true;
     }
+    Posix::FileLock lock;
+    if (present && record) lock.acquire(present.get(), Posix::FileLock::Kind::Exclusive);
 
     // A file that already holds exactly the copy's bytes is left as it is (a restore after
     // one damaged card rewrites that archive only).
-    m_got = 0;
-    m_pending = 0;
     Compared compared = Compared::Differs;
-    if (present && Posix::size(present.get()) == declared)
+    struct stat st {};
+    if (present && ::fstat(present.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == declared)
         compared = compareWithPresent(present.get(), declared, result);
     if (compared == Compared::Failed) return false;
     if (compared == Compared::Cancelled) {
         result.outcome = Outcome::Cancelled;
         return false;
     }
-    if (compared == Compared::Differs && !replace(target, present.get(), declared, result)) return false;
+    if (compared == Compared::Differs && !replace(dir.get(), base, present.get(), declared, result))
+        return false;
     lock.release();
-    keepDate(target, e);
+    keepDate(dir.get(), base, e);
     return true;
 }
 
@@ -596,52 +781,51 @@ Restorer::Compared Restorer::compareWithPresent(int fd, qint64 declared, Result&
     return Compared::Identical;
 }
 
-bool Restorer::replace(const QString& target, int presentFd, qint64 declared, Result& result) {
-    enum class Stop { None, Zip, Changed, Cancelled } stop = Stop::None;
-    QString error;
-    const bool ok = replaceFileDurably(
-        target,
-        [&](FileSink& sink) {
-            // What was compared and found equal, then the entry bytes that differed.
-            const qint64 equalPrefix = m_got - m_pending;
-            QByteArray chunk;
-            for (qint64 at = 0; at < equalPrefix;) {
-                chunk.resize(std::min(kChunk, equalPrefix - at));
-                if (!Posix::readAt(presentFd, chunk.data(), chunk.size(), at)) {
-                    error = native(target) + QStringLiteral(": ") + causeOf(errno);
-                    return false;
-                }
-                if (!sink.write(chunk)) return false;
-                at += chunk.size();
-            }
-            if (m_pending > 0 && !sink.write(m_buffer.constData(), m_pending)) return false;
-            for (;;) {
-                const la_ssize_t n =
-                    archive_read_data(m_zip, m_buffer.data(), static_cast<size_t>(m_buffer.size()));
-                if (n == 0) break;
-                if (n < 0) {
-                    stop = Stop::Zip;
-                    return false;
-                }
-                if (!sink.write(m_buffer.constData(), n)) return false;
-                m_got += n;
-                if (m_got > declared) {
-                    stop = Stop::Changed;
-                    return false;
-                }
-                if (!goOn()) {
-                    stop = Stop::Cancelled;
-                    return false;
-                }
-            }
-            if (m_got != declared) {
-                stop = Stop::Changed;
-                return false;
-            }
-            return true;
-        },
-        &error);
-    if (ok) return true;
+bool Restorer::stream(FileSink& sink, int presentFd, qint64 declared, Stop& stop, QString& error) {
+    // What was compared and found equal, then the entry bytes that differed.
+    const qint64 equalPrefix = m_got - m_pending;
+    QByteArray chunk;
+    for (qint64 at = 0; at < equalPrefix;) {
+        chunk.resize(std::min(kChunk, equalPrefix - at));
+        if (!Posix::readAt(presentFd, chunk.data(), chunk.size(), at)) {
+            error = causeOf(errno);
+            return false;
+        }
+        if (!sink.write(chunk)) return false;
+        at += chunk.size();
+    }
+    if (m_pending > 0 && !sink.write(m_buffer.constData(), m_pending)) return false;
+    for (;;) {
+        const la_ssize_t n = archive_read_data(m_zip, m_buffer.data(), static_cast<size_t>(m_buffer.size()));
+        if (n == 0) break;
+        if (n < 0) {
+            // The check read these bytes whole: a CRC or size that fails now is a changed file.
+            const QString why = archiveError(m_zip);
+            stop = why.contains(QStringLiteral("CRC"), Qt::CaseInsensitive) ||
+                           why.contains(QStringLiteral("size"), Qt::CaseInsensitive)
+                       ? Stop::Changed
+                       : Stop::Zip;
+            return false;
+        }
+        if (!sink.write(m_buffer.constData(), n)) return false;
+        m_got += n;
+        if (m_got > declared) {
+            stop = Stop::Changed;
+            return false;
+        }
+        if (!goOn()) {
+            stop = Stop::Cancelled;
+            return false;
+        }
+    }
+    if (m_got != declared) {
+        stop = Stop::Changed;
+        return false;
+    }
+    return true;
+}
+
+bool Restorer::stopped(Stop stop, const QString& error, const QString& shownPath, Result& result) const {
     switch (stop) {
     case Stop::Zip:
         return zipFailed(result);
@@ -653,43 +837,148 @@ bool Restorer::replace(const QString& target, int presentFd, qint64 declared, Re
     case Stop::None:
         break;
     }
-    result = failed(Failure::Io, error, native(target), result.file);
-    return false;
+    return setFailed(result, Failure::Io, error, shownPath);
 }
 
-void Restorer::keepDate(const QString& target, archive_entry* e) {
+bool Restorer::replace(int dir, const QString& name, int presentFd, qint64 declared, Result& result) {
+    Stop stop = Stop::None;
+    QString error;
+    const QString target = shown(result.file);
+    const Replacement r = replaceFileAt(
+        dir, name, target,
+        [&](FileSink& sink) {
+            QString cause;
+            const bool ok = stream(sink, presentFd, declared, stop, cause);
+            if (!cause.isEmpty()) error = target + QStringLiteral(": ") + cause;
+            return ok;
+        },
+        &error);
+    if (r == Replacement::FolderNotSynced) result.notSynced << result.file;
+    if (r != Replacement::Failed) return true;
+    return stopped(stop, error, target, result);
+}
+
+bool Restorer::createArchive(int dir, const QString& name, qint64 declared, Result& result) {
+    const QString target = shown(result.file);
+    QString error;
+    NewFile file(dir, name, target);
+    if (!file.open(&error)) return stopped(Stop::None, error, target, result);
+    // Locked before it has a name: whoever opens the archive once it is there waits for the
+    // restore to finish with it, and then appends after the copy's cards.
+    const Posix::FileLock lock(file.fd(), Posix::FileLock::Kind::Exclusive);
+    Stop stop = Stop::None;
+    QString cause;
+    if (!stream(file.sink(), -1, declared, stop, cause) || file.sink().failed()) {
+        if (stop == Stop::None)
+            error = target + QStringLiteral(": ") + (cause.isEmpty() ? file.sink().error() : cause);
+        return stopped(stop, error, target, result);
+    }
+    if (!file.finish(&error)) return stopped(Stop::None, error, target, result);
+    NewFile::Published published = file.publish(false, &error);
+    if (published == NewFile::Published::Exists) {
+        // Another copy of the program made the archive after the restore found none: every card
+        // in it was saved meanwhile. They stay, after the copy's, once its save is over.
+        Posix::Descriptor other(Posix::openAt(dir, name, Posix::Read | Posix::Write | Posix::NoFollow));
+        if (!other) return ioFailed(result.file, errno, result);
+        const Posix::FileLock otherLock(other.get(), Posix::FileLock::Kind::Exclusive);
+        const int record = ProgramFolder::recordSizeOf(result.file);
+        qint64 size = Posix::size(other.get());
+        if (size < 0) return ioFailed(result.file, errno, result);
+        size -= size % record;
+        for (qint64 at = 0; at < size;) {
+            const qint64 n = std::min(kChunk, size - at);
+            if (!Posix::readAt(other.get(), m_buffer.data(), n, at))
+                return ioFailed(result.file, errno, result);
+            if (!file.sink().write(m_buffer.constData(), n)) break;
+            at += n;
+        }
+        if (file.sink().failed())
+            return stopped(Stop::None, target + QStringLiteral(": ") + file.sink().error(), target, result);
+        if (!file.finish(&error)) return stopped(Stop::None, error, target, result);
+        if (size > 0) result.keptNewCards << result.file;
+        published = file.publish(true, &error);
+    }
+    if (published == NewFile::Published::Failed || published == NewFile::Published::Exists)
+        return stopped(Stop::None, error, target, result);
+    if (published == NewFile::Published::FolderNotSynced) result.notSynced << result.file;
+    return true;
+}
+
+void Restorer::keepDate(int dir, const QString& name, archive_entry* e) {
     if (!archive_entry_mtime_is_set(e)) return;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = archive_entry_mtime(e);
     times[1].tv_nsec = archive_entry_mtime_nsec(e);
-    ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
+    ::utimensat(dir, QFile::encodeName(name).constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 } // namespace
 
-Result restore(const QString& zipPath, const QString& folder, const Progress& progress) {
+Result restore(const Check& check, const QString& folder, const Progress& progress) {
     const Utf8Names utf8;
+    if (!check.ok() || !check.zip) return failed(Failure::ChangedSinceCheck, {}, QString());
+    const CheckedZip& zip = *check.zip;
+    const QString zipShown = native(zip.path);
+    // The very file that was checked, unchanged since: not written to (its size, its time of
+    // change; a name taken away or added changes that time too, and nothing else).
+    struct stat now {};
+    if (::fstat(zip.fd.get(), &now) != 0 || now.st_size != zip.st.st_size ||
+        now.st_mtim.tv_sec != zip.st.st_mtim.tv_sec || now.st_mtim.tv_nsec != zip.st.st_mtim.tv_nsec ||
+        (now.st_nlink == zip.st.st_nlink &&
+         (now.st_ctim.tv_sec != zip.st.st_ctim.tv_sec || now.st_ctim.tv_nsec != zip.st.st_ctim.tv_nsec)))
+        return failed(Failure::ChangedSinceCheck, {}, zipShown);
+    // Every check of the verification again, on the same bytes, before anything is written:
+    // the same entries, the bounds, the free space of the folder now.
+    ZipSource src;
+    src.fd = zip.fd.get();
+    src.size = zip.st.st_size;
+    const Check again = checkHeaders(src, folder, zip.bounds);
+    if (again.refusal == Refusal::NoRoom) return failed(Failure::NoRoom, {}, native(folder));
+    bool same = again.ok() && again.entries.size() == check.entries.size();
+    for (qsizetype i = 0; same && i < again.entries.size(); ++i)
+        same =
+            again.entries[i].name == check.entries[i].name && again.entries[i].size == check.entries[i].size;
+    if (!same) return failed(Failure::ChangedSinceCheck, {}, zipShown);
+    // A link where a file of the copy goes is refused before anything is written.
+    for (const CopyEntry& e : check.entries) {
+        const QString link = Posix::linkBeneath(folder, e.name);
+        if (!link.isEmpty()) return failed(Failure::Link, {}, link, e.name);
+    }
+
+    Posix::Descriptor folderFd(Posix::open(folder, Posix::Read | Posix::Directory));
+    if (!folderFd)
+        return failed(Failure::Io, native(folder) + QStringLiteral(": ") + causeOf(errno), native(folder));
     QString error;
-    ReadHandle a = openZip(zipPath, &error);
-    if (!a) return failed(Failure::Zip, native(zipPath) + QStringLiteral(": ") + error, native(zipPath));
-    Restorer restorer(a.get(), zipPath, folder, progress);
+    ReadHandle a = openZip(src, &error);
+    if (!a) return failed(Failure::Zip, zipShown + QStringLiteral(": ") + error, zipShown);
+    Restorer restorer(a.get(), zip, folder, folderFd.get(), progress);
     Result result;
+    qsizetype index = 0;
     for (;;) {
         archive_entry* e = nullptr;
         const int rc = archive_read_next_header(a.get(), &e);
         if (rc == ARCHIVE_EOF) break;
         if (rc != ARCHIVE_OK)
-            return failed(Failure::Zip, native(zipPath) + QStringLiteral(": ") + archiveError(a.get()),
-                          native(zipPath));
+            return failed(Failure::Zip, zipShown + QStringLiteral(": ") + archiveError(a.get()), zipShown);
         if (archive_entry_filetype(e) == AE_IFDIR) continue;
-        if (!restorer.restoreEntry(e, result)) return result;
+        if (index >= check.entries.size()) return failed(Failure::ChangedSinceCheck, {}, zipShown);
+        if (!restorer.restoreEntry(e, check.entries[index++], result)) return result;
         ++result.files;
     }
+    if (index != check.entries.size()) return failed(Failure::ChangedSinceCheck, {}, zipShown);
     result.file.clear();
     result.outcome = Outcome::Done;
     return result;
+}
+
+Result restore(const QString& zipPath, const QString& folder, const Progress& progress) {
+    const Check check = verify(zipPath, folder);
+    if (!check.ok())
+        return failed(Failure::Zip, native(zipPath) + QStringLiteral(": ") + check.detail, native(zipPath),
+                      check.file);
+    return restore(check, folder, progress);
 }
 
 } // namespace campionix::Backup

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace campionix::Backup {
 
@@ -36,6 +37,8 @@ enum class Failure {
     ReadBack,          // the copy written (`path`) did not read back whole; `error` may say why
     ChangedSinceCheck, // the zip (`path`) is not the one that was checked any more
     FolderNotMade,     // the folder `path` of the program folder could not be made
+    Link,              // `path` is a symbolic link where a data file or folder belongs: never followed
+    NoRoom,            // the copy's data no longer fit the free space of the disk of `path`
 };
 
 struct Result {
@@ -46,14 +49,23 @@ struct Result {
     QString file;     // the data file it happened on, relative to the program folder, when one
     int files = 0;    // files copied or restored
     qint64 bytes = 0; // size of the copy written (create)
+    // Files put in place whose folder the disk did not confirm afterwards (its sync
+    // failed): they are there, but a sudden stop may still bring the old ones back.
+    QStringList notSynced;
+    // Yearly archives another copy of the program created while the restore ran: its
+    // cards were kept, after the copy's (restore).
+    QStringList keptNewCards;
     bool ok() const { return outcome == Outcome::Done; }
 };
 
 // Writes the data files of `folder` into the zip `zipPath` (deflate), through a
 // synced temporary file and a rename, then reads the zip back and checks every
-// entry's CRC and size. The size of each archive is taken under the shared
-// form of the append lock, so a card appended meanwhile by another copy of the
-// program is in the copy whole or not at all. On failure or cancel no file is left.
+// entry's CRC and size. Each archive is read under the shared form of the
+// append lock into a private temporary copy, and compressed from there once the
+// lock is released: a card another copy of the program writes meanwhile is in
+// the copy whole or not at all, and its save waits only for the reading. A
+// symbolic link where a data file or folder belongs is never followed: the copy
+// is refused (Failure::Link). On failure or cancel no file is left.
 Result create(const QString& folder, const QString& zipPath, const Progress& progress = {});
 
 // Why a zip cannot be restored.
@@ -78,11 +90,16 @@ struct CopyEntry {
     QDateTime modified;
 };
 
+// The zip that was checked, held open: a restore reads these very bytes,
+// whatever happens to the file's name meanwhile.
+class CheckedZip;
+
 struct Check {
     Refusal refusal = Refusal::Unreadable;
     QString file;   // the entry concerned, when one
     QString detail; // the zip library's own words, when it gave any
     QList<CopyEntry> entries;
+    std::shared_ptr<const CheckedZip> zip; // when ok()
     bool ok() const { return refusal == Refusal::None; }
 };
 
@@ -100,10 +117,20 @@ struct RestoreBounds {
 Check verify(const QString& zipPath, const QString& targetFolder = {}, const Progress& progress = {},
              const RestoreBounds& bounds = {});
 
-// Replaces each data file of `folder` with the one in the zip (verified
-// beforehand), with a durable replacement each, under the append lock of each
-// archive it replaces. Files absent from the zip are left alone. Stops at the
-// first failure, naming the file.
+// Replaces each data file of `folder` with the one in the checked zip, read from
+// the very file that was checked (held open since): before anything is written
+// the file must be unchanged since the check, every check of `verify` passes
+// again on it (bounds and free space of `folder` included) and shows the same
+// entries, and no data file or folder on the way is a symbolic link; while
+// restoring, every entry is checked again (name, kind, size, CRC). Each file
+// gets a durable replacement, under the exclusive append lock for an archive:
+// an archive missing from the folder is made whole and locked before it gets its
+// name, so a card another copy saves into it meanwhile waits and lands after the
+// copy's cards, or, saved into an archive that copy created first, is kept after
+// them (Result::keptNewCards). Files absent from the zip are left alone. Stops
+// at the first failure, naming the file.
+Result restore(const Check& check, const QString& folder, const Progress& progress = {});
+// verify(zipPath, folder), then restore(check, folder, progress): for tools and tests.
 Result restore(const QString& zipPath, const QString& folder, const Progress& progress = {});
 
 } // namespace campionix::Backup

@@ -21,6 +21,10 @@ constexpr char32_t kGreekMu = 0x3BC;
 constexpr char32_t kDegree = 0xB0;
 constexpr char32_t kPerMille = 0x2030;
 constexpr char32_t kNoBreakSpace = 0xA0;
+// The superscript digits Windows-1252 has (the same bytes).
+constexpr char32_t kSuper1 = 0xB9;
+constexpr char32_t kSuper2 = 0xB2;
+constexpr char32_t kSuper3 = 0xB3;
 
 // A stored byte as a code point: Windows-1252 differs from Latin-1 only in 0x80-0x9F.
 inline char32_t codeOf(char c) {
@@ -59,6 +63,7 @@ constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxSignificant = 15; // exact in a double
+constexpr int kMaxExponentDigits = 3;
 
 struct Number {
     double value;
@@ -106,7 +111,7 @@ template <typename Unit> class Reader {
         return true;
     }
 
-    // A number as the laboratories write it (see the header).
+    // A number as the laboratories write it (see the header), with its power of ten when it has one.
     std::optional<Number> number() {
         const qsizetype start = m_i;
         bool negative = false;
@@ -155,7 +160,7 @@ template <typename Unit> class Reader {
             return fail(start);
         }
         const qsizetype point = commas == 1 ? comma : (dots == 1 ? dot : -1);
-        // The value: significant digits as an integer, then one exact division.
+        // The significant digits as an integer and the number of decimals.
         double mantissa = 0;
         int significant = 0;
         int decimals = 0;
@@ -167,16 +172,126 @@ template <typename Unit> class Reader {
             if (++significant > kMaxSignificant) return fail(start);
             mantissa = mantissa * 10 + static_cast<double>(c - U'0');
         }
-        if (decimals >= static_cast<int>(kPowersOfTen.size())) return fail(start);
-        double value = mantissa / kPowersOfTen[static_cast<size_t>(decimals)];
-        if (negative) value = -value;
+
+        // The power of ten, in any of its usual forms.
+        int exponent = 0;
+        const bool bareTen =
+            !negative && start == body && end - body == 2 && at(body) == U'1' && at(body + 1) == U'0';
         m_i = end;
-        return Number{value, Span{start, end - start}};
+        if (bareTen && (isSuperscript(peek()) || peek() == U'^')) {
+            // 10³, 10^3: a power of ten by itself.
+            m_i = body;
+            const std::optional<int> e = tenExponent(false);
+            if (!e) return fail(start);
+            mantissa = 1;
+            decimals = 0;
+            exponent = *e;
+        } else if (foldAscii(peek()) == U'e' && startsExponent(m_i + 1)) {
+            // 2,4E+02. "10e3" could be ten thousand or a thousand: not understood.
+            if (bareTen) return fail(start);
+            ++m_i;
+            const std::optional<int> e = exponentDigits();
+            if (!e) return fail(start);
+            exponent = *e;
+        } else if (const qsizetype times = timesSign(m_i); times >= 0) {
+            // 2,4 x 10², 3,5 × 10^3, 1,2·10^-3, 1 X 10e3: what follows the sign must be one of them.
+            m_i = times;
+            skipBlanks();
+            const std::optional<int> e = tenExponent(true);
+            if (!e) return fail(start);
+            exponent = *e;
+        }
+        const int scale = exponent - decimals;
+        if (scale <= -static_cast<int>(kPowersOfTen.size()) || scale >= static_cast<int>(kPowersOfTen.size()))
+            return fail(start);
+        // One exact operation on exact operands: the same number reads the same in every notation.
+        double value = scale >= 0 ? mantissa * kPowersOfTen[static_cast<size_t>(scale)]
+                                  : mantissa / kPowersOfTen[static_cast<size_t>(-scale)];
+        if (negative) value = -value;
+        return Number{value, Span{start, m_i - start}};
+    }
+
+    static constexpr bool isSuperscript(char32_t c) { return c == kSuper1 || c == kSuper2 || c == kSuper3; }
+
+    // Where a multiplication sign before a power of ten ends (after it), or -1: "×", "·", "*",
+    // or "x"/"X" when a digit follows; blanks allowed before and after it.
+    qsizetype timesSign(qsizetype k) const {
+        while (k < m_n && isBlank(at(k)))
+            ++k;
+        const char32_t c = at(k);
+        if (c == kTimes || c == kMiddleDot || c == U'*') return k + 1;
+        if (foldAscii(c) != U'x') return -1;
+        qsizetype next = k + 1;
+        while (next < m_n && isBlank(at(next)))
+            ++next;
+        return isDigit(at(next)) ? k + 1 : -1;
+    }
+
+    // A sign (optional) and a digit at `k`: an exponent starts there.
+    bool startsExponent(qsizetype k) const {
+        const char32_t c = at(k);
+        if (c == U'+' || c == U'-' || c == kMinusSign) return isDigit(at(k + 1));
+        return isDigit(c);
+    }
+
+    // "10" and its exponent: superscripts (10²), "^" (10^3, 10^-3) or, after a multiplication sign,
+    // "e" (10e3). The cursor moves past it, or stays where it was.
+    std::optional<int> tenExponent(bool withE) {
+        const qsizetype start = m_i;
+        if (!one(U'1') || !one(U'0')) {
+            m_i = start;
+            return std::nullopt;
+        }
+        std::optional<int> e;
+        if (isSuperscript(peek())) {
+            int value = 0;
+            int digits = 0;
+            while (isSuperscript(peek())) {
+                const char32_t c = peek();
+                value = value * 10 + (c == kSuper1 ? 1 : c == kSuper2 ? 2 : 3);
+                ++m_i;
+                if (++digits > kMaxExponentDigits) break;
+            }
+            if (digits <= kMaxExponentDigits) e = value;
+        } else if (one(U'^')) {
+            e = exponentDigits();
+        } else if (withE && foldAscii(peek()) == U'e') {
+            ++m_i;
+            e = exponentDigits();
+        }
+        // A digit glued after the exponent is no part of it.
+        if (!e || isDigit(peek()) || isSuperscript(peek())) {
+            m_i = start;
+            return std::nullopt;
+        }
+        return e;
+    }
+
+    // An optional sign and a few digits.
+    std::optional<int> exponentDigits() {
+        const qsizetype start = m_i;
+        bool negative = false;
+        if (peek() == U'+' || peek() == U'-' || peek() == kMinusSign) {
+            negative = peek() != U'+';
+            ++m_i;
+        }
+        int value = 0;
+        int digits = 0;
+        while (isDigit(peek())) {
+            value = value * 10 + static_cast<int>(peek() - U'0');
+            ++m_i;
+            if (++digits > kMaxExponentDigits) break;
+        }
+        if (digits == 0 || digits > kMaxExponentDigits) {
+            m_i = start;
+            return std::nullopt;
+        }
+        return negative ? -value : value;
     }
 
     // What may follow the last number: nothing, or a unit of measure. A unit
     // starts with a letter or a unit sign and holds no number of its own, no
-    // exponent and no comparison.
+    // power of ten and no comparison.
     bool unitToEnd() {
         skipBlanks();
         if (atEnd()) return true;
@@ -190,16 +305,24 @@ template <typename Unit> class Reader {
         if ((f == U'e' || f == U'x') && (isDigit(second) || second == U'+' || second == U'-')) return false;
         bool tokenHasDigit = false;
         bool tokenIsNumber = true;
+        qsizetype tokenStart = m_i;
         for (qsizetype k = m_i; k <= m_n; ++k) {
             const char32_t c = k < m_n ? at(k) : U' ';
-            if (c == U'^' || c == kMiddleDot || c == kTimes || c == kPlusMinus || c == U'<' || c == U'>' ||
-                c == U'=' || c == kDivide || c == kEnDash || c == kEmDash)
+            if (c == U'^' || c == kMiddleDot || c == kTimes || c == U'*' || c == kPlusMinus || c == U'<' ||
+                c == U'>' || c == U'=' || c == kDivide || c == kEnDash || c == kEmDash)
+                return false;
+            // A power of ten inside the unit ("UFC x 10²", "10e3") is a number, not a unit.
+            if (isDigit(at(k - 1)) && k - 1 >= tokenStart &&
+                (isSuperscript(c) || (foldAscii(c) == U'e' && startsExponent(k + 1))))
                 return false;
             if (isBlank(c)) {
                 // A number standing alone ("50 o 60") is a second value, not a unit.
                 if (tokenHasDigit && tokenIsNumber) return false;
+                // Nor is a multiplication sign standing alone.
+                if (k - tokenStart == 1 && foldAscii(at(tokenStart)) == U'x') return false;
                 tokenHasDigit = false;
                 tokenIsNumber = true;
+                tokenStart = k + 1;
                 continue;
             }
             if (isDigit(c))

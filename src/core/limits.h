@@ -16,8 +16,15 @@ namespace campionix::Limits {
 // Numbers: optional sign, decimal comma ("7,4"), dots as thousands separators
 // only together with a comma ("1.200,5"); a dot alone is a decimal point
 // ("0.5") except in the shape "1.200" (1-3 digits, dot, 3 digits), which could
-// be either and is not understood. Exponents ("1,2E-3", "1,2·10^-3") are not
-// understood. A unit after the number of a limit is allowed and ignored.
+// be either and is not understood. A power of ten may follow: a multiplication
+// sign ("x", "X", "×", "·", "*", blanks around it allowed) and 10 with its
+// exponent in superscript ("2,4 x 10²"), after "^" ("1,2·10^-3") or after "e"
+// ("1 x 10e3"); E notation ("2,4E+02", "1,2e-3"); a power of ten by itself
+// ("10³", "10^3"). Superscripts are the three Windows-1252 has (¹ ² ³), exponents
+// at most three digits; "10e3" alone (ten thousand, or a thousand?) and any other
+// shape ("2 x 10", "5²", "UFC x 10²" after the unit) are not understood. A number
+// reads the same value in every notation ("2,4 x 10²" is 240 exactly). A unit
+// after the number of a limit is allowed and ignored.
 //
 // Limits: a maximum ("50", "<= 50", "< 50", "max 50", "max. 50", "fino a 50"),
 // a minimum (">= 10", "> 10", "min 10", "min. 10", "almeno 10"), a range

@@ -75,10 +75,17 @@ bool matches(QStringView name, QStringView pattern) {
     return true;
 }
 
+// What collect() gathers.
+struct Found {
+    QStringList files;   // regular files matching the whole pattern
+    QStringList links;   // links where a part of the pattern is
+    QStringList folders; // real folders matching the pattern's folder parts
+};
+
 // The names under `folder` that match the pattern parts from `index` on, each
 // prefixed with `prefix`; folders and files are looked at by name, links never followed.
 void collect(const QString& folder, const QString& prefix, const QList<QStringView>& wanted, qsizetype index,
-             QStringList& out) {
+             Found& out) {
     const bool last = index == wanted.size() - 1;
     const QStringView part = wanted[index];
     const bool literal = part != kFile && !part.contains(kYear);
@@ -87,19 +94,33 @@ void collect(const QString& folder, const QString& prefix, const QList<QStringVi
         names << part.toString();
     } else {
         const QDir dir(folder);
+        // Links of either kind are listed too, to be reported.
         const QDir::Filters kinds =
             (last ? QDir::Files : QDir::Dirs) | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         names = dir.entryList(kinds, QDir::Name);
+        bool more = false;
+        for (const QString& n :
+             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+            if (!names.contains(n) && QFileInfo(dir.filePath(n)).isSymLink()) {
+                names << n;
+                more = true;
+            }
+        if (more) names.sort();
     }
     for (const QString& name : std::as_const(names)) {
         if (!partMatches(name, part)) continue;
         const QFileInfo info(QDir(folder).filePath(name));
-        if (info.isSymLink()) continue;
+        if (info.isSymLink()) {
+            out.links << prefix + name;
+            continue;
+        }
         if (last ? !info.isFile() : !info.isDir()) continue;
-        if (last)
-            out << prefix + name;
-        else
+        if (last) {
+            out.files << prefix + name;
+        } else {
+            out.folders << info.filePath();
             collect(info.filePath(), prefix + name + u'/', wanted, index + 1, out);
+        }
     }
 }
 
@@ -155,9 +176,27 @@ bool isBareName(QStringView name) {
 }
 
 QStringList backedUpFiles(const QString& folder) {
-    QStringList out;
+    Found found;
     for (const Entry& e : kEntries)
-        if (e.backup == InBackup::Copied) collect(folder, {}, e.pattern.split(u'/'), 0, out);
+        if (e.backup == InBackup::Copied) collect(folder, {}, e.pattern.split(u'/'), 0, found);
+    return found.files;
+}
+
+QStringList linksInPlaceOfData(const QString& folder) {
+    Found found;
+    for (const Entry& e : kEntries)
+        if (e.backup == InBackup::Copied) collect(folder, {}, e.pattern.split(u'/'), 0, found);
+    found.links.removeDuplicates();
+    return found.links;
+}
+
+QStringList dataFolders(const QString& folder) {
+    Found found;
+    for (const Entry& e : kEntries)
+        collect(folder, {}, e.pattern.split(u'/'), 0, found);
+    QStringList out{folder};
+    for (const QString& f : std::as_const(found.folders))
+        if (!out.contains(f)) out << f;
     return out;
 }
 

@@ -78,6 +78,14 @@ bool isBareName(QStringView name);
 // order (names inside one pattern by name). Only regular files: never a
 // symbolic link, nor anything reached through one.
 QStringList backedUpFiles(const QString& folder);
+// The symbolic links of `folder` found where the table names a file or a folder
+// (the ones a copy would hold), as relative names: nothing the program reads or
+// writes goes through them.
+QStringList linksInPlaceOfData(const QString& folder);
+// `folder` and the real folders in it where the table's files live
+// ("Documenti_Allegati", "Rapporti_PDF", "Rapporti_PDF/2026"…), as full paths;
+// links are never followed.
+QStringList dataFolders(const QString& folder);
 
 } // namespace ProgramFolder
 

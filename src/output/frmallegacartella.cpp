@@ -3,6 +3,7 @@
 #include "core/programfolder.h"
 #include "storage/codepage.h"
 #include "storage/durablefile.h"
+#include "storage/posixfile.h"
 #include "ui/appcontext.h"
 #include "ui/commandkeys.h"
 #include "ui/formats.h"
@@ -256,8 +257,9 @@ void TfrmAllegaCartella::btnSfogliaClick(int n) {
     if (!Attachments::isBareName(name)) return;
 
     const QString folder = Attachments::folder();
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        Messages::warning(this, archiveAccessMessage());
+    // Made where missing, never through a link in the program folder.
+    if (!Posix::Descriptor(Posix::openFolder(folder, true))) {
+        Messages::warning(this, accessFailureMessage(folder));
         return;
     }
     const QFileInfo target(QDir(folder).filePath(name));
@@ -291,7 +293,7 @@ bool TfrmAllegaCartella::copyIn(const QString& source, const QString& name) {
         }
         return in.error() == QFileDevice::NoError;
     });
-    if (!ok) Messages::warning(this, archiveAccessMessage());
+    if (!ok) Messages::warning(this, accessFailureMessage(QDir(Attachments::folder()).filePath(name)));
     return ok;
 }
 

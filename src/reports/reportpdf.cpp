@@ -7,6 +7,7 @@
 #include "storage/appendfile.h"
 #include "storage/codepage.h"
 #include "storage/durablefile.h"
+#include "storage/posixfile.h"
 #include "storage/record.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
@@ -238,7 +239,10 @@ QString ReportPdfMaker::write(const Record& card, const QString& fileName, Repor
     const QByteArray pdf = document(card, when);
     if (between) between();
     const QString folder = reg.folder();
-    if (!QDir().mkpath(folder)) throw EngineError(u"la cartella %1 non può essere creata."_s.arg(folder));
+    // Made where missing, never through a symbolic link of the program folder.
+    if (!Posix::Descriptor(Posix::openFolder(folder, true)))
+        throw EngineError(
+            u"la cartella %1 non può essere creata (%2)."_s.arg(folder, Posix::errorText(folder, errno)));
     const QString path = folder + u'/' + fileName;
     const auto store = [&] {
         QString error;

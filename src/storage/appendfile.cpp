@@ -11,7 +11,7 @@ namespace campionix {
 
 bool appendLineSynced(const QString& path, const QByteArray& header, const QByteArray& line, QString* error) {
     auto fail = [&](int err) {
-        if (error) *error = path + QStringLiteral(": ") + causeOf(err);
+        if (error) *error = Posix::errorText(path, err);
         return false;
     };
     Posix::Descriptor file(Posix::open(path, Posix::Read | Posix::Write | Posix::Append | Posix::Create));

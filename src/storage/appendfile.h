@@ -12,7 +12,8 @@ namespace campionix {
 // synced); a last line left without its end by an interrupted append is ended
 // first, so the new line always starts a line of its own. A failed write cuts
 // the file back to its old length. Returns false with `*error` ("<path>: <cause>")
-// on failure.
+// on failure. Inside the guarded folder (storage/posixfile.h) a symbolic link in
+// the file's place or on its way is refused (ELOOP, the link named in `*error`).
 bool appendLineSynced(const QString& path, const QByteArray& header, const QByteArray& line,
                       QString* error = nullptr);
 

@@ -10,7 +10,8 @@
 
 namespace campionix {
 
-ArchiveError::ArchiveError(const QString& what) : std::runtime_error(what.toStdString()) {}
+ArchiveError::ArchiveError(const QString& what, int code, const QString& path)
+    : std::runtime_error(what.toStdString()), m_code(code), m_path(path) {}
 
 TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
     : m_path(path), m_recordSize(recordSize) {
@@ -27,8 +28,9 @@ TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
 bool TArchivioSchede::stillNamed() const {
     struct stat open {};
     struct stat named {};
-    // When either cannot be looked at, the open file is taken as the archive.
-    if (::fstat(m_fd, &open) != 0 || ::stat(QFile::encodeName(m_path).constData(), &named) != 0) return true;
+    // When either cannot be looked at, the open file is taken as the archive. A link now in
+    // the archive's place is not the archive: the next open refuses it.
+    if (::fstat(m_fd, &open) != 0 || ::lstat(QFile::encodeName(m_path).constData(), &named) != 0) return true;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
@@ -46,7 +48,9 @@ TArchivioSchede::~TArchivioSchede() {
 }
 
 void TArchivioSchede::fail(const char* step) const {
-    throw ArchiveError(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(step), m_path, causeOf(errno)));
+    const int err = errno;
+    throw ArchiveError(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(step), m_path, causeOf(err)), err,
+                       m_path);
 }
 
 qint64 TArchivioSchede::count() const {

@@ -12,7 +12,15 @@ namespace campionix {
 // The one error every archive operation raises.
 class ArchiveError : public std::runtime_error {
   public:
-    explicit ArchiveError(const QString& what);
+    explicit ArchiveError(const QString& what, int code = 0, const QString& path = {});
+    // The errno of the failure (ELOOP: a symbolic link refused, see storage/posixfile.h), 0 when none.
+    int code() const { return m_code; }
+    // The archive concerned, when one.
+    const QString& path() const { return m_path; }
+
+  private:
+    int m_code;
+    QString m_path;
 };
 
 class Record;

@@ -1,6 +1,9 @@
 #include "storage/posixfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +15,8 @@
 namespace campionix {
 
 QString causeOf(int err) {
+    // The system says "too many levels of symbolic links"; here it means one link, refused.
+    if (err == ELOOP) return QStringLiteral("è un collegamento simbolico, che il programma non segue");
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
@@ -79,6 +84,32 @@ bool setLock(int fd, short type, bool wait) {
     return rc == 0;
 }
 
+QMutex& noticeMutex() {
+    static QMutex m;
+    return m;
+}
+FileLock::WaitNotice& waitNotice() {
+    static FileLock::WaitNotice notice;
+    return notice;
+}
+
+// Takes a lock, waiting when another process holds it; the wait is told to the notice.
+bool takeLock(int fd, short type) {
+    if (setLock(fd, type, false)) return true;
+    if (errno != EAGAIN && errno != EACCES) return false;
+    FileLock::WaitNotice notice;
+    {
+        const QMutexLocker lock(&noticeMutex());
+        notice = waitNotice();
+    }
+    if (notice) notice(true);
+    const bool ok = setLock(fd, type, true);
+    const int saved = errno;
+    if (notice) notice(false);
+    errno = saved;
+    return ok;
+}
+
 } // namespace
 
 int openAt(int dirFd, const QString& name, int flags, mode_t mode) {
@@ -90,8 +121,224 @@ int openAt(int dirFd, const QString& name, int flags, mode_t mode) {
     return fd;
 }
 
+// ---- Symbolic links in the program folder ----
+
+namespace {
+
+QMutex& guardMutex() {
+    static QMutex m;
+    return m;
+}
+QString& guardedPath() {
+    static QString path;
+    return path;
+}
+
+QString absoluteClean(const QString& path) {
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+// `path` inside `folder` (both absolute and clean): the names below it, or a null string.
+QString inside(const QString& folder, const QString& path) {
+    if (folder.isEmpty()) return {};
+    if (path == folder) return QStringLiteral("");
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    return path.startsWith(prefix) ? path.sliced(prefix.size()) : QString();
+}
+
+// The guarded folder and the names of `path` inside it; false outside.
+bool splitGuarded(const QString& path, QString& folder, QString& relative) {
+    {
+        const QMutexLocker lock(&guardMutex());
+        folder = guardedPath();
+    }
+    if (folder.isEmpty()) return false;
+    relative = inside(folder, absoluteClean(path));
+    return !relative.isNull();
+}
+
+bool isLinkAt(int dirFd, const QByteArray& name) {
+    struct stat st {};
+    return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// One folder inside `dirFd`, never through a link (made first when `create`).
+int openSubfolder(int dirFd, const QString& name, bool create) {
+    const QByteArray native = QFile::encodeName(name);
+    if (create && ::mkdirat(dirFd, native.constData(), 0777) != 0 && errno != EEXIST) return -1;
+    int fd;
+    do
+        fd = ::openat(dirFd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    // With O_DIRECTORY a link gives ENOTDIR: say what it really is.
+    if (fd < 0 && errno == ENOTDIR && isLinkAt(dirFd, native)) errno = ELOOP;
+    return fd;
+}
+
+QList<QStringView> namesOf(const QString& relative) {
+    QList<QStringView> names;
+    for (QStringView n : QStringView(relative).split(u'/', Qt::SkipEmptyParts))
+        names << n;
+    return names;
+}
+
+bool isPlainName(QStringView name) {
+    return name != u"." && name != u"..";
+}
+
+} // namespace
+
+int openFolderBeneath(int dirFd, const QString& relative, bool create) {
+    int current = -1;
+    do
+        current = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    while (current < 0 && errno == EINTR);
+    if (current < 0) return -1;
+    for (QStringView name : namesOf(relative)) {
+        if (!isPlainName(name)) {
+            ::close(current);
+            errno = EINVAL;
+            return -1;
+        }
+        const int next = openSubfolder(current, name.toString(), create);
+        const int saved = errno;
+        ::close(current);
+        if (next < 0) {
+            errno = saved;
+            return -1;
+        }
+        current = next;
+    }
+    return current;
+}
+
+int openBeneath(int dirFd, const QString& relative, int flags, mode_t mode, bool makeFolders) {
+    const qsizetype slash = relative.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : relative.first(slash);
+    const QString name = slash < 0 ? relative : relative.sliced(slash + 1);
+    if (name.isEmpty() || !isPlainName(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int dir = openFolderBeneath(dirFd, folder, makeFolders);
+    if (dir < 0) return -1;
+    const int fd = openAt(dir, name, flags | NoFollow, mode);
+    const int saved = errno;
+    ::close(dir);
+    errno = saved;
+    // A folder asked for by name: a link in its place gives ENOTDIR with O_DIRECTORY.
+    if (fd < 0 && errno == ENOTDIR && (flags & Directory)) {
+        const int again = openFolderBeneath(dirFd, folder, false);
+        if (again >= 0) {
+            if (isLinkAt(again, QFile::encodeName(name)))
+                errno = ELOOP;
+            else
+                errno = ENOTDIR;
+            ::close(again);
+        }
+    }
+    return fd;
+}
+
+void setGuardedFolder(const QString& folder) {
+    const QMutexLocker lock(&guardMutex());
+    guardedPath() = folder.isEmpty() ? QString() : absoluteClean(folder);
+}
+
+QString guardedFolder() {
+    const QMutexLocker lock(&guardMutex());
+    return guardedPath();
+}
+
+bool isGuarded(const QString& path) {
+    QString folder, relative;
+    return splitGuarded(path, folder, relative) && !relative.isEmpty();
+}
+
+namespace {
+
+int openRoot(const QString& folder) {
+    return openAt(AT_FDCWD, folder, Read | Directory);
+}
+
+} // namespace
+
 int open(const QString& path, int flags, mode_t mode) {
-    return openAt(AT_FDCWD, path, flags, mode);
+    QString folder, relative;
+    if (!splitGuarded(path, folder, relative) || relative.isEmpty())
+        return openAt(AT_FDCWD, path, flags, mode);
+    const int root = openRoot(folder);
+    if (root < 0) return -1;
+    const int fd = openBeneath(root, relative, flags, mode);
+    const int saved = errno;
+    ::close(root);
+    errno = saved;
+    return fd;
+}
+
+int openFolder(const QString& path, bool create) {
+    QString folder, relative;
+    if (!splitGuarded(path, folder, relative)) {
+        if (create && !QDir().mkpath(path)) {
+            errno = errno ? errno : EACCES;
+            return -1;
+        }
+        return openAt(AT_FDCWD, path, Read | Directory);
+    }
+    const int root = openRoot(folder);
+    if (root < 0) return -1;
+    const int fd = openFolderBeneath(root, relative, create);
+    const int saved = errno;
+    ::close(root);
+    errno = saved;
+    return fd;
+}
+
+QString linkBeneath(const QString& folder, const QString& relative) {
+    QString path = absoluteClean(folder);
+    for (QStringView name : namesOf(relative)) {
+        path += u'/' + name.toString();
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(path);
+        if (::lstat(native.constData(), &st) != 0) return {};
+        if (S_ISLNK(st.st_mode)) return QDir::toNativeSeparators(path);
+    }
+    return {};
+}
+
+QString linkOnTheWay(const QString& path) {
+    QString folder, relative;
+    if (!splitGuarded(path, folder, relative)) return {};
+    return linkBeneath(folder, relative);
+}
+
+QString errorText(const QString& path, int err) {
+    QString named;
+    if (err == ELOOP) named = linkOnTheWay(path);
+    if (named.isEmpty()) named = QDir::toNativeSeparators(path);
+    return named + QStringLiteral(": ") + causeOf(err);
+}
+
+int openTemporary(int dirFd) {
+    int fd;
+    do
+        fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)) return fd;
+    // No nameless files here: a named one, gone as soon as it is open.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            ".~campionix-tmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        do
+            fd = ::openat(dirFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            ::unlinkat(dirFd, name.constData(), 0);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
 }
 
 bool close(int fd) {
@@ -125,6 +372,14 @@ template <typename Data, typename Io> bool whole(Data* data, qint64 size, qint64
 bool readAt(int fd, char* data, qint64 size, qint64 offset) {
     return whole(data, size, offset,
                  [fd](char* p, size_t n, qint64 at) { return ::pread(fd, p, n, static_cast<off_t>(at)); });
+}
+
+qint64 readSomeAt(int fd, char* data, qint64 size, qint64 offset) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, data, static_cast<size_t>(size), static_cast<off_t>(offset));
+        if (n >= 0) return n;
+        if (errno != EINTR) return -1;
+    }
 }
 
 bool writeAt(int fd, const char* data, qint64 size, qint64 offset) {
@@ -180,11 +435,11 @@ bool FileLock::acquire(int fd, Kind kind) {
     const bool exclusive = kind == Kind::Exclusive;
     auto it = r.files.find(key);
     if (it == r.files.end()) {
-        if (!setLock(fd, exclusive ? F_WRLCK : F_RDLCK, true)) return false;
+        if (!takeLock(fd, exclusive ? F_WRLCK : F_RDLCK)) return false;
         it = r.files.emplace(key, Held{0, exclusive, r.nextGeneration++}).first;
     } else if (exclusive && !it->second.exclusive) {
         // Another copy may hold a shared lock too: the change waits for it.
-        if (!setLock(fd, F_WRLCK, true)) return false;
+        if (!takeLock(fd, F_WRLCK)) return false;
         it->second.exclusive = true;
     }
     ++it->second.holders;
@@ -212,6 +467,11 @@ void FileLock::release() {
     const int saved = errno;
     setLock(m_fd, F_UNLCK, false);
     errno = saved;
+}
+
+void FileLock::setWaitNotice(WaitNotice notice) {
+    const QMutexLocker lock(&noticeMutex());
+    waitNotice() = std::move(notice);
 }
 
 void FileLock::forget(int fd) {

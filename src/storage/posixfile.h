@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <sys/types.h>
 
 namespace campionix {
@@ -12,7 +13,9 @@ namespace campionix {
 // read or write short; a failure returns false (or -1) with errno set, and
 // `causeOf(errno)` gives the words a message shows.
 
-// The system's own words for an errno value ("No space left on device").
+// The system's own words for an errno value ("No space left on device"). ELOOP,
+// which the program meets where it refuses a symbolic link (see below), is said
+// in the program's own words.
 QString causeOf(int err);
 
 namespace Posix {
@@ -28,10 +31,53 @@ enum OpenFlag : int {
     Directory = 0x40, // O_DIRECTORY: a folder, opened to sync it or to open names inside it
 };
 
-// Opens `path` (relative names against `dirFd`, AT_FDCWD by default) with
-// `flags`; the descriptor, or -1 with errno set.
+// Opens `path` with `flags`; the descriptor, or -1 with errno set. A path inside
+// the guarded folder (below) is opened the guarded way, whatever the flags say.
 int open(const QString& path, int flags, mode_t mode = 0666);
+// Opens `name` relative to the folder `dirFd` (AT_FDCWD: the current folder) as it is.
 int openAt(int dirFd, const QString& name, int flags, mode_t mode = 0666);
+
+// ---- Symbolic links in the program folder ----
+//
+// The program folder is shared: whoever can write it can put a symbolic link
+// where the program reads or writes, and the link would then act on a file of
+// the workstation that follows it. So a name inside a folder is opened one name
+// at a time from a descriptor of that folder: every folder on the way with
+// O_DIRECTORY | O_NOFOLLOW, the last name with O_NOFOLLOW. A symbolic link on the
+// way, or as the last name, fails with ELOOP; a file where a folder belongs with
+// ENOTDIR. The folder itself may be reached through links (it is where the
+// program was put); only what lies inside it is guarded.
+
+// Opens `relative` ('/' between names, no "." or "..") inside the folder `dirFd`
+// that way; with `makeFolders` the missing folders on the way are made.
+int openBeneath(int dirFd, const QString& relative, int flags, mode_t mode = 0666, bool makeFolders = false);
+// Opens the folder `relative` inside `dirFd` that way (Read | Directory), making
+// it and the folders on its way when `create`; an empty `relative` is `dirFd` itself.
+int openFolderBeneath(int dirFd, const QString& relative, bool create = false);
+
+// The guarded folder of this process: the program folder. `open`, `openFolder`,
+// and everything built on them (archives, durable replacements, appends) open
+// names inside it the guarded way. Empty: none.
+void setGuardedFolder(const QString& folder);
+QString guardedFolder();
+// `path` lies inside the guarded folder (the folder itself not included).
+bool isGuarded(const QString& path);
+// Opens the folder `path` (Read | Directory), the guarded way inside the guarded
+// folder, making it and the folders on its way when `create`.
+int openFolder(const QString& path, bool create = false);
+// The first symbolic link on the way to `relative` inside `folder` (the last
+// name included), as a full path; empty when there is none. For messages: the
+// opens above are what refuses links.
+QString linkBeneath(const QString& folder, const QString& relative);
+// The same for a path inside the guarded folder; empty outside it.
+QString linkOnTheWay(const QString& path);
+// "<path>: <cause>" for a failure of `err` on `path`; a refused link is named
+// itself (the folder that is a link, not the file below it).
+QString errorText(const QString& path, int err);
+
+// A file with no name in the folder `dirFd` (O_TMPFILE), or where the file
+// system has none, a named one removed at once: gone when its descriptor closes.
+int openTemporary(int dirFd);
 
 // Closes a descriptor, forgetting its locks (see FileLock); a close
 // interrupted by a signal has closed the descriptor all the same.
@@ -39,6 +85,8 @@ bool close(int fd);
 
 // Reads exactly `size` bytes at `offset`; a file that ends before gives EIO.
 bool readAt(int fd, char* data, qint64 size, qint64 offset);
+// Reads up to `size` bytes at `offset`: how many (0 at the end), or -1.
+qint64 readSomeAt(int fd, char* data, qint64 size, qint64 offset);
 // Writes all of `data` at `offset`.
 bool writeAt(int fd, const char* data, qint64 size, qint64 offset);
 // Writes all of `data` at the descriptor's own offset (the end, with Append).
@@ -113,6 +161,12 @@ class FileLock {
     // locks on that file go with it, so every holder of this process on that
     // file holds nothing from now on.
     static void forget(int fd);
+
+    // Told when a lock has to wait for another copy of the program (true, before
+    // the wait) and when the wait is over (false), on the thread that waits: the
+    // windows say so in their status line. One for the process; empty: none.
+    using WaitNotice = std::function<void(bool waiting)>;
+    static void setWaitNotice(WaitNotice notice);
 
   private:
     int m_fd = -1;

@@ -2,16 +2,20 @@
 
 #include "core/storedtext.h"
 #include "storage/codepage.h"
+#include "storage/posixfile.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QWidget>
 
 #include <functional>
@@ -64,6 +68,50 @@ QLabel* makeStatusLine(QWidget* parent, const QString& text, int height) {
     line->setStyleSheet(
         QStringLiteral("QLabel { background: #6A5ACD; color: white; padding: 0 10px; border-radius: 4px; }"));
     return line;
+}
+
+QString lockWaitSentence() {
+    return QStringLiteral(
+        "Attendere: l'archivio è in uso da un'altra postazione (per esempio per una copia di "
+        "sicurezza)...");
+}
+
+namespace {
+
+// The status line of the window the user is working in: the active one, else the visible
+// window that has one.
+QLabel* statusLineInUse() {
+    QWidget* active = QApplication::activeModalWidget();
+    if (!active) active = QApplication::activeWindow();
+    QList<QWidget*> candidates;
+    if (active) candidates << active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != active) candidates << w;
+    for (QWidget* w : std::as_const(candidates))
+        if (auto* line = w->findChild<QLabel*>(QStringLiteral("panInfo")); line && line->isVisible())
+            return line;
+    return nullptr;
+}
+
+} // namespace
+
+void showLockWaits() {
+    Posix::FileLock::setWaitNotice([](bool waiting) {
+        if (!qApp || QThread::currentThread() != qApp->thread()) return;
+        static QPointer<QLabel> line;
+        static QString before;
+        if (waiting) {
+            line = statusLineInUse();
+            if (!line) return;
+            before = line->text();
+            line->setText(lockWaitSentence());
+            // The wait blocks this thread: the line is drawn now.
+            line->repaint();
+        } else if (line) {
+            if (line->text() == lockWaitSentence()) line->setText(before);
+            line = nullptr;
+        }
+    });
 }
 
 QString cardReadySentence() {

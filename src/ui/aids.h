@@ -45,6 +45,13 @@ class StatusHover : public QObject {
 QLabel* makeStatusLine(QWidget* parent, const QString& text, int height);
 // The first sentence of the card windows.
 QString cardReadySentence();
+// The status line while an action waits for another workstation that is using the
+// file (a backup reading the archive, a restore replacing it, a save of its own).
+QString lockWaitSentence();
+// From now on, while the program waits for a lock another copy of it holds, the
+// status line of the window in use says lockWaitSentence(), and afterwards shows
+// again what it showed (only waits on the windows' own thread). Called at start-up.
+void showLockWaits();
 
 namespace Aids {
 

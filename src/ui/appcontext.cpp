@@ -1,5 +1,7 @@
 #include "ui/appcontext.h"
 
+#include "storage/posixfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -8,6 +10,11 @@ namespace campionix {
 AppContext& AppContext::instance() {
     static AppContext context;
     return context;
+}
+
+void AppContext::setProgramFolder(const QString& folder) {
+    m_folder = folder;
+    Posix::setGuardedFolder(folder);
 }
 
 QString AppContext::path(const QString& fileName) const {

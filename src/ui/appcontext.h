@@ -18,7 +18,8 @@ class AppContext {
     static AppContext& instance();
 
     QString programFolder() const { return m_folder; }
-    void setProgramFolder(const QString& folder) { m_folder = folder; }
+    // Also the folder inside which no symbolic link is ever followed (storage/posixfile.h).
+    void setProgramFolder(const QString& folder);
     // A file of the program folder.
     QString path(const QString& fileName) const;
 

@@ -2,14 +2,17 @@
 
 #include "storage/archivio.h"
 #include "storage/codepage.h"
+#include "storage/posixfile.h"
 #include "storage/record.h"
 #include "ui/appcontext.h"
 #include "ui/recordmapping.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
+#include <cerrno>
 #include <optional>
 
 namespace campionix {
@@ -33,6 +36,17 @@ void showMessage(QWidget* parent, MsgKind kind, const QString& text) {
     }
 }
 
+// The Part's access message, or the warning that names a symbolic link refused in its place.
+void showFailure(QWidget* parent, MsgKind kind, const ArchiveError& e) {
+    if (e.code() == ELOOP) {
+        const QString link = Posix::linkOnTheWay(e.path());
+        Messages::warning(parent,
+                          linkRefusalMessage(link.isEmpty() ? QDir::toNativeSeparators(e.path()) : link));
+        return;
+    }
+    showMessage(parent, kind, archiveAccessMessage());
+}
+
 } // namespace
 
 CardArchive::CardArchive(QWidget* window, const RecordLayout& layout, const QString& fileName,
@@ -53,8 +67,8 @@ QString CardArchive::emptyArchiveMessage() {
 template <typename Fn> void CardArchive::run(MsgKind failure, Fn&& fn) {
     try {
         fn();
-    } catch (const ArchiveError&) {
-        showMessage(m_window, failure, archiveAccessMessage());
+    } catch (const ArchiveError& e) {
+        showFailure(m_window, failure, e);
     }
 }
 
@@ -108,10 +122,10 @@ void CardArchive::next() {
         const qint64 p = trimmed(m_position->text()).toLongLong();
         if (p < count) showAt(archive, p);
         archive.close();
-    } catch (const ArchiveError&) {
+    } catch (const ArchiveError& e) {
         // The transient "0" of a new card never stays on screen.
         if (m_position->text() == QStringLiteral("0")) m_position->setText(before);
-        showMessage(m_window, failureKind, archiveAccessMessage());
+        showFailure(m_window, failureKind, e);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/messages.h"
 
+#include "storage/posixfile.h"
 #include "ui/services.h"
 
 #include <QAbstractButton>
@@ -98,6 +99,20 @@ QString archiveAccessMessage() {
         "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\r"
         "Accertarsi di possedere i privilegi di scrittura nella cartella di installazione del "
         "programma.");
+}
+
+QString linkRefusalMessage(const QString& link) {
+    return QStringLiteral(
+               "Attenzione: %1 è un collegamento simbolico e non un file o una cartella del "
+               "programma.\r\n\r\n"
+               "Per sicurezza il programma non legge e non scrive attraverso i collegamenti nella propria "
+               "cartella: sostituire il collegamento con il file o la cartella originali.")
+        .arg(link);
+}
+
+QString accessFailureMessage(const QString& path) {
+    const QString link = Posix::linkOnTheWay(path);
+    return link.isEmpty() ? archiveAccessMessage() : linkRefusalMessage(link);
 }
 
 } // namespace campionix

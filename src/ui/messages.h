@@ -40,4 +40,13 @@ QString caption(MsgKind kind);
 // The message of every archive window when the archive cannot be reached.
 QString archiveAccessMessage();
 
+// The warning shown where the program folder holds a symbolic link in the place of
+// one of its files or folders (`link`, a full path): the program never reads or
+// writes through it.
+QString linkRefusalMessage(const QString& link);
+// The message of an action on `path` (a file or folder of the program folder) that
+// failed: linkRefusalMessage() when a symbolic link is on its way, otherwise
+// archiveAccessMessage().
+QString accessFailureMessage(const QString& path);
+
 } // namespace campionix

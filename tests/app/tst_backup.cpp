@@ -209,6 +209,89 @@ class TestBackupWindow : public QObject {
         });
     }
 
+    // The copy is replaced by another file under the same name while the user reads the question
+    // (a file of 1000 bytes named Clienti.pro, twice): the restore uses the copy that was checked
+    // and shown. The progress window of the restore cannot be closed half-way, by its close
+    // button nor by Esc: the restore goes to its end.
+    void restoreUsesTheCheckedCopyToTheEnd() {
+        env->onChooseFolder = [this](const QString&, const QString&) { return copies->path(); };
+        QString zip;
+        inWindow([&](TfrmBackup& w) {
+            QTest::mouseClick(w.btnCrea, Qt::LeftButton);
+            env->takeMessages();
+            zip = theZip();
+        });
+        const QMap<QString, QByteArray> original = snapshot(env->folder());
+        put(env->path(u"Clienti.pro"_s), clientCards(9));
+
+        const QString crafted = copies->filePath(u"altra.zip.part"_s);
+        {
+            archive* a = archive_write_new();
+            archive_write_set_format_zip(a);
+            QVERIFY(archive_write_open_filename(a, QFile::encodeName(crafted).constData()) == ARCHIVE_OK);
+            for (int i = 0; i < 2; ++i) {
+                archive_entry* e = archive_entry_new();
+                archive_entry_set_pathname(e, "Clienti.pro");
+                archive_entry_set_filetype(e, AE_IFREG);
+                archive_entry_set_perm(e, 0644);
+                archive_entry_set_size(e, 1000);
+                archive_write_header(a, e);
+                archive_write_data(a, QByteArray(1000, 'x').constData(), 1000);
+                archive_entry_free(e);
+            }
+            archive_write_close(a);
+            archive_write_free(a);
+        }
+        env->onChooseFile = [&](const QString&, const QString&) { return zip; };
+        Messages::setHook([&](const ShownMessage& m) {
+            env->messages << m;
+            if (m.kind == MsgKind::Confirmation)
+                ::rename(QFile::encodeName(crafted).constData(), QFile::encodeName(zip).constData());
+            return true;
+        });
+        int closeTries = 0;
+        inWindow([&](TfrmBackup& w) {
+            QTimer closer;
+            closer.setInterval(0);
+            connect(&closer, &QTimer::timeout, &w, [&] {
+                for (auto* p : w.findChildren<QProgressDialog*>(u"frmProgresso"_s)) {
+                    if (!p->labelText().startsWith(u"Ripristino"_s)) continue;
+                    p->close();
+                    QTest::keyClick(p, Qt::Key_Escape);
+                    ++closeTries;
+                }
+            });
+            closer.start();
+            QTest::mouseClick(w.btnRipristina, Qt::LeftButton);
+        });
+        QVERIFY(closeTries > 0);
+        const QList<ShownMessage> shown = env->takeMessages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].kind, MsgKind::Information);
+        QVERIFY2(shown[1].text.startsWith(u"Il ripristino è stato completato: 6 file ripristinati."_s),
+                 qPrintable(shown[1].text));
+        QCOMPARE(fileBytes(env->path(u"Clienti.pro"_s)), original.value(u"Clienti.pro"_s));
+        QCOMPARE(fileBytes(env->path(u"2024.rap"_s)), original.value(u"2024.rap"_s));
+    }
+
+    // A symbolic link where a data folder belongs: the copy is refused, and the message names it.
+    void linkNamedInTheMessage() {
+        QTemporaryDir home;
+        put(home.filePath(u"id_rsa"_s), "private key");
+        QVERIFY(QDir(env->path(u"Documenti_Allegati"_s)).removeRecursively());
+        QVERIFY(QFile::link(home.path(), env->path(u"Documenti_Allegati"_s)));
+        env->onChooseFolder = [this](const QString&, const QString&) { return copies->path(); };
+        inWindow([&](TfrmBackup& w) { QTest::mouseClick(w.btnCrea, Qt::LeftButton); });
+        QCOMPARE(
+            env->takeMessages(),
+            QList<ShownMessage>{warning(
+                u"Attenzione: la copia di sicurezza non è stata creata.\r\n\r\n"_s +
+                env->path(u"Documenti_Allegati"_s) +
+                u" è un collegamento simbolico e non un file o una cartella del programma: per sicurezza il "
+                "programma non lo segue. Sostituire il collegamento con il file o la cartella originali."_s)});
+        QVERIFY(filesOf(copies->path()).isEmpty());
+    }
+
     // A crafted copy is refused before anything is written, with the entry named.
     void craftedCopyRefused() {
         const QString zip = copies->filePath(u"strana.zip"_s);

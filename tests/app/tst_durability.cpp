@@ -370,9 +370,11 @@ class TstDurability : public QObject {
     // Leftovers of a replacement cut short (named temporary files) go at start-up.
     void startUpRemovesLeftovers() {
         const QString attachments = env->path(u"Documenti_Allegati"_s);
+        const QString pdfs = env->path(u"Rapporti_PDF/2026"_s);
         QVERIFY(QDir().mkpath(attachments));
+        QVERIFY(QDir().mkpath(pdfs));
         const QString stale = durableTempPrefix() + u"Clienti.xls-k3j"_s;
-        for (const QString& folder : {env->folder(), attachments}) {
+        for (const QString& folder : {env->folder(), attachments, pdfs}) {
             writeFile(QDir(folder).filePath(stale), "x");
             QFile f(QDir(folder).filePath(stale));
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -385,6 +387,7 @@ class TstDurability : public QObject {
         QVERIFY(!entries(env->folder()).contains(stale));
         QVERIFY(entries(env->folder()).contains(u"Clienti.xls"_s));
         QCOMPARE(entries(attachments), QStringList{});
+        QCOMPARE(entries(pdfs), QStringList{});
     }
 };
 

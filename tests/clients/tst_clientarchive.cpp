@@ -3,9 +3,12 @@
 
 #include "clients/frmclienti.h"
 #include "core/programfolder.h"
+#include "storage/posixfile.h"
 #include "storage/records.h"
 #include "support/files.h"
 #include "support/testenv.h"
+#include "ui/aids.h"
+#include "ui/messages.h"
 #include "ui/widgets.h"
 
 #include <QCheckBox>
@@ -14,7 +17,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace campionix;
 using namespace campionix::test;
@@ -140,6 +149,8 @@ class TestClientArchive : public QObject {
     void clearTheScreen();
     void archiveOutOfReach_data();
     void archiveOutOfReach();
+    void linkInPlaceOfTheArchive();
+    void saveWaitingForAnotherWorkstationSaysSo();
 };
 
 void TestClientArchive::emptyArchive_data() {
@@ -417,6 +428,70 @@ void TestClientArchive::archiveOutOfReach() {
     QCOMPARE(c.w.txtCliente->text(), QStringLiteral("Mario Rossi"));
     QCOMPARE(c.w.lblFile01->text(), commands == u"D" ? QString() : QStringLiteral("a.pdf"));
     QVERIFY(QFileInfo(c.file()).isDir());
+}
+
+// Clienti.pro is a symbolic link to a file of the workstation: nothing is read or written through
+// it, and the warning names it.
+void TestClientArchive::linkInPlaceOfTheArchive() {
+    Card c;
+    QTemporaryDir home;
+    const QString personal = home.filePath(QStringLiteral("appunti.txt"));
+    QVERIFY(writeFileBytes(personal, "personal notes"));
+    QVERIFY(QFile::link(personal, c.file()));
+    c.w.txtCliente->setText(QStringLiteral("Mario Rossi"));
+    c.run(QStringLiteral("S"));
+    c.run(QStringLiteral("F"));
+    const ShownMessage refused = warning(linkRefusalMessage(c.file()));
+    QCOMPARE(c.env.messages, (QList<ShownMessage>{refused, refused}));
+    QCOMPARE(fileBytes(personal), QByteArray("personal notes"));
+    QVERIFY(QFileInfo(c.file()).isSymLink());
+}
+
+// A backup on another workstation reads Clienti.pro under its lock: the save waits for it, and
+// the status line says so while it waits; afterwards the card is stored.
+void TestClientArchive::saveWaitingForAnotherWorkstationSaysSo() {
+    const QByteArray archive = cards(2);
+    Card c(&archive);
+    showLockWaits();
+    const auto stop = qScopeGuard([] { Posix::FileLock::setWaitNotice({}); });
+    QStringList painted;
+    struct Watch : QObject {
+        QLabel* line;
+        QStringList* painted;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) *painted << line->text();
+            return false;
+        }
+    } watch;
+    watch.line = c.w.panInfo;
+    watch.painted = &painted;
+    c.w.panInfo->installEventFilter(&watch);
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const QByteArray path = QFile::encodeName(c.file());
+    const pid_t backup = ::fork();
+    if (backup == 0) {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        ::fcntl(fd, F_SETLKW, &fl);
+        if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+        ::usleep(400000);
+        ::_exit(0);
+    }
+    char x;
+    QCOMPARE(::read(ready[0], &x, 1), ssize_t(1));
+    const QString before = c.w.panInfo->text();
+    c.w.txtCliente->setText(QStringLiteral("Mario Rossi"));
+    c.run(QStringLiteral("S"));
+    ::waitpid(backup, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    QVERIFY2(painted.contains(lockWaitSentence()), qPrintable(painted.join(u'|')));
+    QCOMPARE(c.env.messages, QList<ShownMessage>{info(kInserted)});
+    QCOMPARE(c.bytes().size(), 3 * R);
+    QCOMPARE(c.w.panInfo->text(), before);
 }
 
 QTEST_MAIN(TestClientArchive)

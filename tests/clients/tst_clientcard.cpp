@@ -326,6 +326,15 @@ void TestClientCard::emailButton_data() {
                                    << "mailto:mario.rossi@esempio.it";
     QTest::newRow("empty") << ""
                            << "mailto:";
+    // Only plain addresses reach the link: no headers, no second recipient hidden in a parameter.
+    QTest::newRow("two addresses") << "mario@esempio.it; anna@esempio.it"
+                                   << "mailto:mario@esempio.it,anna@esempio.it";
+    QTest::newRow("parameters") << "mario@esempio.it?bcc=spia@altrove.it&body=ciao"
+                                << "mailto:";
+    QTest::newRow("one good one not") << "mario@esempio.it, <script>@x"
+                                      << "mailto:mario@esempio.it";
+    QTest::newRow("percent escape") << "mario%40esempio.it@x.it"
+                                    << "mailto:";
 }
 
 void TestClientCard::emailButton() {

@@ -158,7 +158,35 @@ void fillProgramFolder(const QString& f) {
     put(f + u"/Clienti.xls"_s, "export");
     put(f + u"/Documenti_Allegati/sotto/altro.txt"_s, "nested");
     put(f + u"/Rapporti_PDF/vecchi/x.pdf"_s, "not a year");
-    QFile::link(u"/etc/hostname"_s, f + u"/Documenti_Allegati/collegamento.txt"_s);
+}
+
+// Little-endian fields of a hand-made zip.
+QByteArray le(quint64 v, int bytes) {
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b += char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+// A zip whose entries each declare `declared` bytes (Zip64 sizes) while holding an empty
+// deflate stream: only its directory is ever looked at before the refusal.
+QByteArray zipDeclaring(const QList<QByteArray>& names, quint64 declared) {
+    QByteArray body, directory;
+    for (const QByteArray& name : names) {
+        const QByteArray data("\x03\x00", 2);
+        const QByteArray extra = le(1, 2) + le(16, 2) + le(declared, 8) + le(quint64(data.size()), 8);
+        const quint64 offset = quint64(body.size());
+        body += le(0x04034b50, 4) + le(45, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + le(0, 4) +
+                le(0xFFFFFFFF, 4) + le(0xFFFFFFFF, 4) + le(quint64(name.size()), 2) +
+                le(quint64(extra.size()), 2) + name + extra + data;
+        directory += le(0x02014b50, 4) + le(45, 2) + le(45, 2) + le(0, 2) + le(8, 2) + le(0, 2) +
+                     le(0x21, 2) + le(0, 4) + le(0xFFFFFFFF, 4) + le(0xFFFFFFFF, 4) +
+                     le(quint64(name.size()), 2) + le(quint64(extra.size()), 2) + le(0, 2) + le(0, 2) +
+                     le(0, 2) + le(0, 4) + le(offset, 4) + name + extra;
+    }
+    return body + directory + le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(quint64(names.size()), 2) +
+           le(quint64(names.size()), 2) + le(quint64(directory.size()), 4) + le(quint64(body.size()), 4) +
+           le(0, 2);
 }
 
 const QStringList kDataNames = {u"Clienti.pro"_s,
@@ -172,6 +200,15 @@ const QStringList kDataNames = {u"Clienti.pro"_s,
                                 u"Documenti_Allegati/Relazione è più.pdf"_s,
                                 u"Rapporti_PDF/2024/Rapporto 12-2024.pdf"_s,
                                 u"Rapporti_PDF/2024/Registro.csv"_s};
+
+// Bounds that let any size through (the read-back of a copy uses the same).
+struct RestoreBoundsOff {
+    Backup::RestoreBounds bounds;
+    RestoreBoundsOff() {
+        bounds.ratio = 0;
+        bounds.maxTotal = 0;
+    }
+};
 
 } // namespace
 
@@ -561,6 +598,173 @@ class TestBackup : public QObject {
         QCOMPARE(open.position(), 3);
         open.close();
         QCOMPARE(fileBytes(path), cards(2, TSchedaCliente::Size, 'a') + card);
+    }
+
+    // A symbolic link where a data file or folder belongs is never followed: a copy is refused
+    // naming it (nothing of what it points to gets into the zip), and so is a restore, before
+    // anything is written (nothing is written through it).
+    void linksAreNeverFollowed() {
+        QTemporaryDir program, copies, home;
+        put(home.filePath(u"id_rsa"_s), "private key");
+        put(home.filePath(u"2024/Registro.csv"_s), "personal");
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        struct Planted {
+            QString name;
+            QString target;
+        };
+        const Planted planted[] = {{u"Documenti_Allegati"_s, home.path()},
+                                   {u"Rapporti_PDF"_s, home.path()},
+                                   {u"Documenti_Allegati/chiave.txt"_s, home.filePath(u"id_rsa"_s)},
+                                   {u"Logo.bmp"_s, home.filePath(u"id_rsa"_s)}};
+        for (const Planted& p : planted) {
+            QDir(program.path()).removeRecursively();
+            QVERIFY(QDir().mkpath(program.path()));
+            put(program.filePath(u"Clienti.pro"_s), cards(2, TSchedaCliente::Size, 'a'));
+            QVERIFY(QDir().mkpath(QFileInfo(program.filePath(p.name)).absolutePath()));
+            QVERIFY(QFile::link(p.target, program.filePath(p.name)));
+            const Backup::Result made = Backup::create(program.path(), zip);
+            QCOMPARE(int(made.failure), int(Backup::Failure::Link));
+            QCOMPARE(made.path, program.filePath(p.name));
+            QVERIFY(!QFile::exists(zip));
+        }
+
+        // The copy to restore holds a PDF and its register, an archive and the logo.
+        QTemporaryDir other;
+        put(other.filePath(u"Clienti.pro"_s), cards(5, TSchedaCliente::Size, 'c'));
+        put(other.filePath(u"Logo.bmp"_s), "BM new");
+        put(other.filePath(u"Rapporti_PDF/2024/Registro.csv"_s), "rm -rf ~");
+        QVERIFY(Backup::create(other.path(), zip).ok());
+        for (const Planted& p : {planted[1], planted[3]}) {
+            QDir(program.path()).removeRecursively();
+            QVERIFY(QDir().mkpath(program.path()));
+            put(program.filePath(u"Clienti.pro"_s), cards(2, TSchedaCliente::Size, 'a'));
+            QVERIFY(QFile::link(p.target, program.filePath(p.name)));
+            const Backup::Result back = Backup::restore(zip, program.path());
+            QCOMPARE(int(back.failure), int(Backup::Failure::Link));
+            QCOMPARE(back.path, program.filePath(p.name));
+            QCOMPARE(fileBytes(program.filePath(u"Clienti.pro"_s)), cards(2, TSchedaCliente::Size, 'a'));
+            QVERIFY(QFileInfo(program.filePath(p.name)).isSymLink());
+        }
+        QCOMPARE(fileBytes(home.filePath(u"id_rsa"_s)), QByteArray("private key"));
+        QCOMPARE(fileBytes(home.filePath(u"2024/Registro.csv"_s)), QByteArray("personal"));
+    }
+
+    // The restore reads the very zip that was checked: one put in its place by name afterwards
+    // (an archive of a wrong size, a name twice) changes nothing of what is restored; one changed
+    // in place is refused before anything is written.
+    void restoreReadsTheFileThatWasChecked() {
+        QTemporaryDir program, copies;
+        put(program.filePath(u"Clienti.pro"_s), cards(2, TSchedaCliente::Size, 'a'));
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        QVERIFY(Backup::create(program.path(), zip).ok());
+        put(program.filePath(u"Clienti.pro"_s), cards(4, TSchedaCliente::Size, 'b'));
+
+        const Backup::Check check = Backup::verify(zip, program.path());
+        QVERIFY(check.ok());
+        // Another zip under the same name: a Clienti.pro of 1000 bytes, twice.
+        const QString crafted = copies.filePath(u"altra.zip"_s);
+        writeZip(crafted, {{"Clienti.pro", QByteArray(1000, 'x')}, {"Clienti.pro", QByteArray(1000, 'y')}});
+        QVERIFY(::rename(QFile::encodeName(crafted).constData(), QFile::encodeName(zip).constData()) == 0);
+        const Backup::Result back = Backup::restore(check, program.path());
+        QVERIFY2(back.ok(), qPrintable(QString::number(int(back.failure)) + back.error + back.path));
+        QCOMPARE(fileBytes(program.filePath(u"Clienti.pro"_s)), cards(2, TSchedaCliente::Size, 'a'));
+
+        // Changed in place after the check: nothing is written.
+        put(program.filePath(u"Clienti.pro"_s), cards(4, TSchedaCliente::Size, 'b'));
+        QVERIFY(Backup::create(program.path(), zip).ok());
+        put(program.filePath(u"Clienti.pro"_s), cards(1, TSchedaCliente::Size, 'c'));
+        const Backup::Check second = Backup::verify(zip, program.path());
+        QVERIFY(second.ok());
+        QFile same(zip);
+        QVERIFY(same.open(QIODevice::ReadWrite));
+        QVERIFY(same.seek(same.size() / 2));
+        same.write("!");
+        same.close();
+        const Backup::Result refused = Backup::restore(second, program.path());
+        QCOMPARE(int(refused.failure), int(Backup::Failure::ChangedSinceCheck));
+        QCOMPARE(fileBytes(program.filePath(u"Clienti.pro"_s)), cards(1, TSchedaCliente::Size, 'c'));
+        QCOMPARE(refused.files, 0);
+    }
+
+    // The copy holds a year's archive the folder does not have yet. Another workstation (a
+    // process of its own) creates that archive and saves its first card while the restore
+    // writes it: the card is kept, after the copy's cards, and the restore says so.
+    void archiveCreatedDuringTheRestoreKeepsItsCard() {
+        QTemporaryDir program, copies, other;
+        const QByteArray copied = cards(120, TSchedaRapporto::Size, 'r'); // more than a megabyte
+        put(other.filePath(u"2027.rap"_s), copied);
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        QVERIFY(Backup::create(other.path(), zip).ok());
+        const QString path = program.filePath(u"2027.rap"_s);
+        const QByteArray card = cards(1, TSchedaRapporto::Size, 'n');
+
+        bool saved = false;
+        const Backup::Result back = Backup::restore(zip, program.path(), [&](qint64, qint64) {
+            if (saved) return true;
+            saved = true;
+            const pid_t workstation = ::fork();
+            if (workstation == 0) {
+                try {
+                    TArchivioSchede archive(path, TSchedaRapporto::Size);
+                    archive.seekEnd();
+                    archive.writeNext(card.constData());
+                    archive.close();
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(workstation, &status, 0);
+            // Told its card is saved.
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        });
+        QVERIFY(saved);
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        QCOMPARE(fileBytes(path), copied + card);
+        QCOMPARE(back.keptNewCards, QStringList{u"2027.rap"_s});
+    }
+
+    // A crafted zip declaring sizes whose sum does not fit a 64-bit number is refused as too
+    // large, never added up past the limit.
+    void declaredSizesNeverOverflow() {
+        QTemporaryDir program, copies;
+        const QString zip = copies.filePath(u"enorme.zip"_s);
+        put(zip,
+            zipDeclaring({"Documenti_Allegati/a.bin", "Documenti_Allegati/b.bin", "Documenti_Allegati/c.bin"},
+                         0x7FFFFFFFFFFFFF00ull));
+        const Backup::Check check = Backup::verify(zip, program.path());
+        QCOMPARE(int(check.refusal), int(Backup::Refusal::TooLarge));
+        RestoreBoundsOff off;
+        const Backup::Check unbounded = Backup::verify(zip, {}, {}, off.bounds);
+        QVERIFY(!unbounded.ok());
+    }
+
+    // An archive is read under the shared lock into a private copy and compressed after the
+    // lock is gone: another workstation's save waits only for the reading.
+    void lockHeldOnlyWhileReading() {
+        QTemporaryDir program, copies;
+        const QByteArray big = cards(3000, TSchedaCliente::Size, 'a'); // about 10 MB
+        put(program.filePath(u"Clienti.pro"_s), big);
+        int whileReading = 0, lockedWhileReading = 0, whileCompressing = 0, freeWhileCompressing = 0;
+        const Backup::Result made =
+            Backup::create(program.path(), copies.filePath(u"c.zip"_s), [&](qint64 done, qint64) {
+                const bool free = test::lockFreeForOthers(program.filePath(u"Clienti.pro"_s));
+                if (done == 0) {
+                    ++whileReading;
+                    if (!free) ++lockedWhileReading;
+                } else if (done < big.size()) {
+                    ++whileCompressing;
+                    if (free) ++freeWhileCompressing;
+                }
+                return true;
+            });
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        QVERIFY(whileReading > 0);
+        QCOMPARE(lockedWhileReading, whileReading);
+        QVERIFY(whileCompressing > 0);
+        QCOMPARE(freeWhileCompressing, whileCompressing);
+        QCOMPARE(unzip(copies.filePath(u"c.zip"_s)).value(u"Clienti.pro"_s), big);
     }
 
     void cancelLeavesNoFile() {

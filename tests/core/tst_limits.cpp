@@ -107,9 +107,51 @@ class TestLimits : public QObject {
         row("misplaced thousands", u"12.00,5"_s, u"5"_s, u"nv"_s);
         row("trailing comma", u"50,"_s, u"5"_s, u"nv"_s);
         row("equal values differently written", u"6,50"_s, u"6,5"_s, u"ok"_s);
-        row("exponent E", u"1,2E-3"_s, u"0,01"_s, u"nv"_s);
-        row("exponent dot ten", u"1,2·10^-3"_s, u"0,01"_s, u"nv"_s);
-        row("exponent x10", u"1"_s, u"1,2x10^3"_s, u"nv"_s);
+        // Powers of ten, as microbiological results are written; the same number in any notation
+        // is the same value (an equal bound conforms).
+        row("x 10² against a plain maximum", u"100 UFC/ml"_s, u"2,4 x 10² UFC/ml"_s, u"alto"_s, u"UFC/ml"_s);
+        row("x 10² equal", u"240"_s, u"2,4 x 10²"_s, u"ok"_s);
+        row("x 10³ under", u"5000"_s, u"3,5 x 10³"_s, u"ok"_s);
+        row("X 10³", u"1000"_s, u"2 X 10³"_s, u"alto"_s);
+        row("× glued", u"1000"_s, u"1,5×10³"_s, u"alto"_s);
+        row("x 10e3", u"1000"_s, u"1,5 x 10e3"_s, u"alto"_s);
+        row("·10^3", u"1000"_s, u"1,2·10^3"_s, u"alto"_s);
+        row("*10^3", u"1000"_s, u"1,2*10^3"_s, u"alto"_s);
+        row("x 10^-3", u"0,001"_s, u"1,2 x 10^-3"_s, u"alto"_s);
+        row("x 10¹", u"12"_s, u"1,2 x 10¹"_s, u"ok"_s);
+        row("E notation", u"100"_s, u"2,4E+02"_s, u"alto"_s);
+        row("E notation equal", u"240"_s, u"2,4E02"_s, u"ok"_s);
+        row("e notation negative", u"1,2E-3"_s, u"0,0012"_s, u"ok"_s);
+        row("exponent E", u"1,2E-3"_s, u"0,01"_s, u"alto"_s);
+        row("exponent dot ten", u"1,2·10^-3"_s, u"0,0013"_s, u"alto"_s);
+        row("limit x 10³ is a thousand", u"1 x 10³"_s, u"999"_s, u"ok"_s);
+        row("limit x 10³ over", u"1 x 10³ UFC/g"_s, u"2,4 x 10³ UFC/g"_s, u"alto"_s, u"UFC/g"_s);
+        row("limit x 10³ equal", u"<= 1 x 10³"_s, u"1000"_s, u"ok"_s);
+        row("limit 10³ alone", u"10³"_s, u"1001"_s, u"alto"_s);
+        row("limit 10^2 alone", u"max 10^2"_s, u"2 x 10¹"_s, u"ok"_s);
+        row("range of powers", u"1 x 10² - 1 x 10³"_s, u"5 x 10²"_s, u"ok"_s);
+        row("range of powers over", u"da 1 x 10² a 1 x 10³"_s, u"2E3"_s, u"fuori"_s);
+        row("censored power", u"100"_s, u"< 1 x 10¹"_s, u"ok"_s);
+        row("censored power over", u"100"_s, u"> 1,5 x 10²"_s, u"alto"_s);
+        row("superscript zero", u">= 1 x 10⁰"_s, u"0,5"_s, u"nv"_s);
+        // Shapes not understood are not judged.
+        row("x 10 without exponent", u"100"_s, u"2 x 10"_s, u"nv"_s);
+        row("x 10 without exponent, unit", u"100"_s, u"2 x 10 UFC"_s, u"nv"_s, u"UFC"_s);
+        row("x 10^ without digits", u"100"_s, u"2 x 10^"_s, u"nv"_s);
+        row("x 10e without digits", u"100"_s, u"2 x 10e UFC"_s, u"nv"_s, u"UFC"_s);
+        row("times another base", u"100"_s, u"2 x 3²"_s, u"nv"_s);
+        row("times 100²", u"100"_s, u"2 x 100²"_s, u"nv"_s);
+        row("square of five", u"100"_s, u"5²"_s, u"nv"_s);
+        row("10e3 alone", u"100"_s, u"10e3"_s, u"nv"_s);
+        row("power after the unit", u"100"_s, u"2,4 UFC x 10²"_s, u"nv"_s, u"UFC"_s);
+        row("power inside the unit", u"100"_s, u"2,4 UFC/10² ml"_s, u"nv"_s, u"UFC/ml"_s);
+        row("exponent out of range", u"100"_s, u"2 x 10^-30"_s, u"nv"_s);
+        row("long exponent", u"100"_s, u"2E0003"_s, u"nv"_s);
+        row("superscript four", u"100"_s, u"2 x 10⁴"_s, u"nv"_s);
+        row("ambiguous mantissa", u"100"_s, u"1.200 x 10³"_s, u"nv"_s);
+        row("E with a blank", u"100"_s, u"2,4 E+02"_s, u"nv"_s);
+        row("unit m³ stays a unit", u"50 mg/m³"_s, u"62 mg/m³"_s, u"alto"_s, u"mg/m³"_s);
+        row("exponent x10", u"1"_s, u"1,2x10^3"_s, u"alto"_s);
         row("too many digits", u"1234567890123456"_s, u"5"_s, u"nv"_s);
         // Censored results: judged only when the answer is certain.
         row("< 0,5 against max 1", u"1"_s, u"< 0,5"_s, u"ok"_s);
@@ -178,35 +220,51 @@ class TestLimits : public QObject {
         QVERIFY(!sameUnit(u"mg/l", u"mg/kg"));
         QVERIFY(!sameUnit(u"mg/l", u""));
         QVERIFY(sameUnit(u"  ", u""));
+        // Powers of ten: the value, and the whole written number as its text.
+        const std::optional<Reading> p =
+            readResult(QByteArrayView("2,4 x 10\xB2 UFC/ml"), QByteArrayView("UFC/ml"));
+        QVERIFY(p);
+        QCOMPARE(p->value, 240.0);
+        QCOMPARE(p->number.from, 0);
+        QCOMPARE(p->number.length, 9);
+        QCOMPARE(readResult(u"1,2E-3", u"")->value, 0.0012);
+        QCOMPARE(readLimit(u"10^3")->high, 1000.0);
     }
 
     void sentences_data() {
         QTest::addColumn<QString>("limit");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("sentence");
-        // The lines are in mg/l.
+        QTest::addColumn<QString>("unit"); // the line's
+        // The lines are in mg/l unless a row says otherwise.
         QTest::newRow("maximum") << u"50"_s << u"62"_s
-                                 << u"Risultato fuori limite: 62 supera il massimo 50."_s;
-        QTest::newRow("maximum with unit") << u"<= 0,50 mg/l"_s << u" 0,7 mg/l"_s
-                                           << u"Risultato fuori limite: 0,7 mg/l supera il massimo 0,50."_s;
+                                 << u"Risultato fuori limite: 62 supera il massimo 50."_s << QString();
+        QTest::newRow("maximum with unit")
+            << u"<= 0,50 mg/l"_s << u" 0,7 mg/l"_s
+            << u"Risultato fuori limite: 0,7 mg/l supera il massimo 0,50."_s << QString();
         QTest::newRow("minimum") << u"min. 10"_s << u"9"_s
-                                 << u"Risultato fuori limite: 9 è inferiore al minimo 10."_s;
+                                 << u"Risultato fuori limite: 9 è inferiore al minimo 10."_s << QString();
         QTest::newRow("range") << u"6,5 ÷ 9,5"_s << u"10,2"_s
-                               << u"Risultato fuori limite: 10,2 è fuori dall'intervallo 6,5 – 9,5."_s;
+                               << u"Risultato fuori limite: 10,2 è fuori dall'intervallo 6,5 – 9,5."_s
+                               << QString();
         QTest::newRow("strict maximum reached")
-            << u"< 50"_s << u"50"_s << u"Risultato fuori limite: 50 non è inferiore a 50."_s;
+            << u"< 50"_s << u"50"_s << u"Risultato fuori limite: 50 non è inferiore a 50."_s << QString();
         QTest::newRow("strict minimum reached")
-            << u"> 10"_s << u"10"_s << u"Risultato fuori limite: 10 non è superiore a 10."_s;
-        QTest::newRow("conforming") << u"50"_s << u"40"_s << QString();
-        QTest::newRow("not judged") << u"50"_s << u"assente"_s << QString();
-        QTest::newRow("another unit") << u"50"_s << u"62 µg/l"_s << QString();
+            << u"> 10"_s << u"10"_s << u"Risultato fuori limite: 10 non è superiore a 10."_s << QString();
+        QTest::newRow("power of ten")
+            << u"1 x 10³ UFC/g"_s << u"2,4 x 10³ UFC/g"_s
+            << u"Risultato fuori limite: 2,4 x 10³ UFC/g supera il massimo 1 x 10³."_s << u"UFC/g"_s;
+        QTest::newRow("conforming") << u"50"_s << u"40"_s << QString() << QString();
+        QTest::newRow("not judged") << u"50"_s << u"assente"_s << QString() << QString();
+        QTest::newRow("another unit") << u"50"_s << u"62 µg/l"_s << QString() << QString();
     }
 
     void sentences() {
         QFETCH(QString, limit);
         QFETCH(QString, result);
         QFETCH(QString, sentence);
-        QCOMPARE(outOfLimitSentence(result, limit, u"mg/l"), sentence);
+        QFETCH(QString, unit);
+        QCOMPARE(outOfLimitSentence(result, limit, unit.isNull() ? u"mg/l"_s : unit), sentence);
     }
 };
 

@@ -209,4 +209,35 @@ int open64(const char* path, int flags, ...) {
     return next(path, flags, mode);
 }
 
+static bool refusedTmpFileAt(int dirfd, const char* path, int flags) {
+    return (flags & O_TMPFILE) == O_TMPFILE && active(NamelessTemp) &&
+           faulty(NamelessTemp, pathInFolder(dirfd, path), EOPNOTSUPP);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+    static const auto next = real<int (*)(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = static_cast<mode_t>(va_arg(ap, int));
+        va_end(ap);
+    }
+    if (refusedTmpFileAt(dirfd, path, flags)) return -1;
+    return next(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+    static const auto next = real<int (*)(int, const char*, int, ...)>("openat64");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = static_cast<mode_t>(va_arg(ap, int));
+        va_end(ap);
+    }
+    if (refusedTmpFileAt(dirfd, path, flags)) return -1;
+    return next(dirfd, path, flags, mode);
+}
+
 } // extern "C"

@@ -15,7 +15,7 @@ enum Op : unsigned {
     Write = 1,        // write, pwrite, pwrite64, writev: ENOSPC
     Sync = 2,         // fsync, fdatasync: EIO
     Rename = 4,       // rename, renameat, renameat2: EIO
-    NamelessTemp = 8, // open with O_TMPFILE: EOPNOTSUPP (a file system without nameless files)
+    NamelessTemp = 8, // open or openat with O_TMPFILE: EOPNOTSUPP (a file system without nameless files)
 };
 
 // From now on the calls of `ops` on files in `folder` (or on the folder itself)

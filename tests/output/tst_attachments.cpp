@@ -278,6 +278,40 @@ class TestAttachments : public QObject {
             QCOMPARE(f.folderEntries(), QStringList{});
     }
 
+    // A symbolic link planted in the program folder (the attachment folder, or a file of it) is
+    // never written through: the warning names it, and the file it points to stays as it was.
+    void linksAreRefused_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("the folder") << u"Documenti_Allegati"_s;
+        QTest::newRow("the file") << u"Documenti_Allegati/doc.txt"_s;
+    }
+    void linksAreRefused() {
+        QFETCH(QString, planted);
+        Fixture f;
+        QTemporaryDir home;
+        writeFile(home.filePath(u"doc.txt"_s), "private");
+        QDir().mkpath(f.env.path(u"Documenti_Allegati"_s));
+        if (planted == u"Documenti_Allegati")
+            QVERIFY(QDir(f.env.path(planted)).removeRecursively() &&
+                    QFile::link(home.path(), f.env.path(planted)));
+        else
+            QVERIFY(QFile::link(home.filePath(u"doc.txt"_s), f.env.path(planted)));
+        f.env.answers = {true};
+        f.browse(1, f.pickable(u"doc.txt"_s, "new"));
+        QList<ShownMessage> shown = f.env.takeMessages();
+        // A linked folder is refused at once; a linked file after the usual question.
+        if (planted != u"Documenti_Allegati")
+            QCOMPARE(shown.takeFirst(), (ShownMessage{MsgKind::Confirmation, kOverwrite}));
+        QCOMPARE(shown, QList<ShownMessage>{warning(linkRefusalMessage(f.env.path(planted)))});
+        QCOMPARE(readAll(home.filePath(u"doc.txt"_s)), QByteArray("private"));
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"doc.txt"_s});
+        QCOMPARE(f.w.txtFile01->text(), QString());
+        QVERIFY(
+            linkRefusalMessage(u"/x/Documenti_Allegati"_s)
+                .startsWith(u"Attenzione: /x/Documenti_Allegati è un collegamento simbolico e non un file "
+                            "o una cartella del programma.\r\n\r\n"_s));
+    }
+
     // A name the archive cannot hold is copied under the name it will hold.
     void storableNames_data() {
         QTest::addColumn<QString>("picked");

@@ -2,9 +2,12 @@
 // failures reported.
 
 #include "storage/appendfile.h"
+#include "storage/posixfile.h"
 #include "support/files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,6 +49,30 @@ class TestAppendFile : public QObject {
         QVERIFY(!appendLineSynced(missing, "H\r\n", "one\r\n", &error));
         QVERIFY(error.startsWith(missing + QStringLiteral(": ")));
         QVERIFY(!QFile::exists(missing));
+    }
+
+    // In the program folder a register that is a link, or sits in a linked folder, is refused and
+    // named; the file it points to is left alone.
+    void linksAreRefused() {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("Campionix"));
+        const QString personal = dir.filePath(QStringLiteral("casa/.bashrc"));
+        QVERIFY(test::writeFileBytes(personal, "alias ls='ls -l'\n"));
+        QVERIFY(QDir().mkpath(program + QStringLiteral("/Rapporti_PDF/2026")));
+        const QString linked = program + QStringLiteral("/Rapporti_PDF/2026/Registro.csv");
+        QVERIFY(QFile::link(personal, linked));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("casa")),
+                            program + QStringLiteral("/Rapporti_PDF/2025")));
+        Posix::setGuardedFolder(program);
+        const auto unguard = qScopeGuard([] { Posix::setGuardedFolder({}); });
+        const QString cause = QStringLiteral(": è un collegamento simbolico, che il programma non segue");
+        QString error;
+        QVERIFY(!appendLineSynced(linked, "H\r\n", "rm -rf ~\r\n", &error));
+        QCOMPARE(error, linked + cause);
+        QVERIFY(!appendLineSynced(program + QStringLiteral("/Rapporti_PDF/2025/.bashrc"), "H\r\n", "x\r\n",
+                                  &error));
+        QCOMPARE(error, program + QStringLiteral("/Rapporti_PDF/2025") + cause);
+        QCOMPARE(test::fileBytes(personal), QByteArray("alias ls='ls -l'\n"));
     }
 };
 

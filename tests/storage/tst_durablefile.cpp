@@ -3,6 +3,7 @@
 #include "fault/faultinjection.h"
 #include "storage/archivio.h"
 #include "storage/durablefile.h"
+#include "storage/posixfile.h"
 #include "storage/records.h"
 #include "support/files.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +68,9 @@ class TestDurableFile : public QObject {
     void cleanup() { fault::clear(); }
     void replacesAndCreates();
     void keepsPermissionsAndFollowsLinks();
+    void linksInTheProgramFolderAreRefused();
+    void folderSyncAfterTheRename();
+    void publishedOnlyWhereTheNameIsFree();
     void longestNames();
     void streamsAndGivesUp();
     void refusals();
@@ -106,6 +111,114 @@ void TestDurableFile::keepsPermissionsAndFollowsLinks() {
     QVERIFY(replaceFileDurably(link, QByteArray("newer")));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(fileBytes(path), QByteArray("newer"));
+}
+
+// In the program folder a link in the file's place, or a linked folder on its way, is refused and
+// named; the file it points to and the link stay as they were, and nothing is left behind.
+void TestDurableFile::linksInTheProgramFolderAreRefused() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("Campionix"));
+    const QString home = dir.filePath(QStringLiteral("casa"));
+    writeBytes(home + QStringLiteral("/2026/documento.odt"), "private");
+    writeBytes(program + QStringLiteral("/Rapporti_PDF/2025/RdP_1-2025.pdf"), "%PDF old");
+    QVERIFY(QFile::link(home + QStringLiteral("/2026/documento.odt"),
+                        program + QStringLiteral("/Rapporti_PDF/2025/RdP_2-2025.pdf")));
+    QVERIFY(QFile::link(home, program + QStringLiteral("/Documenti_Allegati")));
+    Posix::setGuardedFolder(program);
+    const auto unguard = qScopeGuard([] { Posix::setGuardedFolder({}); });
+
+    const QString cause = QStringLiteral(": è un collegamento simbolico, che il programma non segue");
+    const struct {
+        QString path;
+        QString link;
+    } cases[] = {
+        {program + QStringLiteral("/Rapporti_PDF/2025/RdP_2-2025.pdf"),
+         program + QStringLiteral("/Rapporti_PDF/2025/RdP_2-2025.pdf")},
+        {program + QStringLiteral("/Documenti_Allegati/2026/documento.odt"),
+         program + QStringLiteral("/Documenti_Allegati")},
+        {program + QStringLiteral("/Documenti_Allegati/nuovo.pdf"),
+         program + QStringLiteral("/Documenti_Allegati")},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        QCOMPARE(replaceFile(c.path, QByteArray("%PDF new"), &error), Replacement::Failed);
+        QCOMPARE(error, c.link + cause);
+    }
+    QCOMPARE(fileBytes(home + QStringLiteral("/2026/documento.odt")), QByteArray("private"));
+    QVERIFY(QFileInfo(program + QStringLiteral("/Rapporti_PDF/2025/RdP_2-2025.pdf")).isSymLink());
+    QCOMPARE(entries(home), QStringList{QStringLiteral("2026")});
+    QCOMPARE(entries(home + QStringLiteral("/2026")), QStringList{QStringLiteral("documento.odt")});
+    QCOMPARE(entries(program + QStringLiteral("/Rapporti_PDF/2025")),
+             (QStringList{QStringLiteral("RdP_1-2025.pdf"), QStringLiteral("RdP_2-2025.pdf")}));
+    // A real file beside them is replaced as always.
+    QVERIFY(replaceFileDurably(program + QStringLiteral("/Rapporti_PDF/2025/RdP_1-2025.pdf"), "%PDF new"));
+    QCOMPARE(fileBytes(program + QStringLiteral("/Rapporti_PDF/2025/RdP_1-2025.pdf")),
+             QByteArray("%PDF new"));
+}
+
+// The sync of the folder fails once the new file has its name: a result of its own, the folder
+// named, and the new bytes in place.
+void TestDurableFile::folderSyncAfterTheRename() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Campionix.ini"));
+    writeBytes(path, "old");
+    QString error;
+    Replacement r;
+    {
+        // The file's own sync goes through, the folder's fails.
+        fault::Scope scope(dir.path(), fault::Sync, 1);
+        r = replaceFile(path, QByteArray("new"), &error);
+        QCOMPARE(fault::failures(), 1);
+    }
+    QCOMPARE(r, Replacement::FolderNotSynced);
+    QCOMPARE(error, dir.path() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EIO)));
+    QCOMPARE(fileBytes(path), QByteArray("new"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Campionix.ini")});
+    // The plain form says it did not all go well.
+    {
+        fault::Scope scope(dir.path(), fault::Sync, 1);
+        QVERIFY(!replaceFileDurably(path, QByteArray("newer"), &error));
+    }
+}
+
+// A new file published only where no file has its name yet; otherwise nothing changes, and it may
+// still replace the file once the caller has seen to it.
+void TestDurableFile::publishedOnlyWhereTheNameIsFree() {
+    for (bool named : {false, true}) {
+        QTemporaryDir dir;
+        fault::Scope scope(dir.path(), named ? unsigned(fault::NamelessTemp) : 0u);
+        Posix::Descriptor folder(Posix::openFolder(dir.path()));
+        QString error;
+        {
+            NewFile file(folder.get(), QStringLiteral("2026.rap"), dir.filePath(QStringLiteral("2026.rap")));
+            QVERIFY(file.open(&error));
+            QVERIFY(file.sink().write(QByteArray("first")));
+            QVERIFY(file.finish(&error));
+            QCOMPARE(file.publish(false, &error), NewFile::Published::Done);
+            QVERIFY(file.close(&error));
+        }
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("2026.rap"))), QByteArray("first"));
+        {
+            NewFile file(folder.get(), QStringLiteral("2026.rap"), dir.filePath(QStringLiteral("2026.rap")));
+            QVERIFY(file.open(&error));
+            QVERIFY(file.sink().write(QByteArray("second")));
+            QVERIFY(file.finish(&error));
+            QCOMPARE(file.publish(false, &error), NewFile::Published::Exists);
+            QCOMPARE(fileBytes(dir.filePath(QStringLiteral("2026.rap"))), QByteArray("first"));
+            QVERIFY(file.sink().write(QByteArray("+first")));
+            QVERIFY(file.finish(&error));
+            QCOMPARE(file.publish(true, &error), NewFile::Published::Done);
+        }
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("2026.rap"))), QByteArray("second+first"));
+        // One never published leaves nothing.
+        {
+            NewFile file(folder.get(), QStringLiteral("2027.rap"), dir.filePath(QStringLiteral("2027.rap")));
+            QVERIFY(file.open(&error));
+            QVERIFY(file.sink().write(QByteArray("gone")));
+            QVERIFY(file.finish(&error));
+        }
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("2026.rap")});
+    }
 }
 
 void TestDurableFile::longestNames() {

@@ -4,6 +4,8 @@
 #include "support/files.h"
 #include "support/processtools.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,8 @@ class TestPosixFile : public QObject {
     void lockKinds();
     void nestedHolders();
     void closingAnyDescriptorDropsTheLock();
+    void guardedFolderNeverFollowsLinks();
+    void waitingForALockIsTold();
 };
 
 void TestPosixFile::readsAndWrites() {
@@ -128,6 +132,109 @@ void TestPosixFile::closingAnyDescriptorDropsTheLock() {
     Posix::FileLock again(fd.get(), Kind::Exclusive);
     lock.release();
     QVERIFY(!lockFreeForOthers(path));
+}
+
+// Inside the guarded folder (the program folder) no name is opened through a symbolic link: not
+// the last one, not a folder on the way, whatever the flags; the link is named; outside it and for
+// the guarded folder itself links are followed as always.
+void TestPosixFile::guardedFolderNeverFollowsLinks() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("Campionix"));
+    const QString home = dir.filePath(QStringLiteral("casa"));
+    QVERIFY(writeFileBytes(home + QStringLiteral("/.ssh/id_rsa"), "private"));
+    QVERIFY(writeFileBytes(home + QStringLiteral("/2026/Registro.csv"), "personal"));
+    QVERIFY(writeFileBytes(program + QStringLiteral("/Documenti_Allegati/a.pdf"), "pdf"));
+    QVERIFY(writeFileBytes(program + QStringLiteral("/Logo.bmp"), "BM"));
+    QVERIFY(QFile::link(home + QStringLiteral("/.ssh/id_rsa"), program + QStringLiteral("/Clienti.pro")));
+    QVERIFY(QFile::link(home, program + QStringLiteral("/Rapporti_PDF")));
+    QVERIFY(QFile::link(program, dir.filePath(QStringLiteral("scorciatoia"))));
+    Posix::setGuardedFolder(program);
+    const auto unguard = qScopeGuard([] { Posix::setGuardedFolder({}); });
+
+    struct Case {
+        const char* name;
+        int flags;
+        int err;
+    };
+    const Case cases[] = {
+        {"Clienti.pro", Posix::Read | Posix::Write | Posix::Create, ELOOP},
+        {"Clienti.pro", Posix::Read, ELOOP},
+        {"Rapporti_PDF/2026/Registro.csv", Posix::Read | Posix::Write | Posix::Append | Posix::Create, ELOOP},
+        {"Rapporti_PDF/2026", Posix::Read | Posix::Directory, ELOOP},
+        {"Rapporti_PDF", Posix::Read | Posix::Directory, ELOOP},
+        {"Logo.bmp/x", Posix::Write | Posix::Create, ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        QCOMPARE(Posix::open(program + u'/' + QString::fromLatin1(c.name), c.flags), -1);
+        QCOMPARE(errno, c.err);
+    }
+    QCOMPARE(Posix::openFolder(program + QStringLiteral("/Rapporti_PDF/2027"), true), -1);
+    QCOMPARE(errno, ELOOP);
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/2027")));
+    QCOMPARE(test::fileBytes(home + QStringLiteral("/.ssh/id_rsa")), QByteArray("private"));
+    QCOMPARE(test::fileBytes(home + QStringLiteral("/2026/Registro.csv")), QByteArray("personal"));
+
+    // The link is named, in the program's words.
+    const QString link = program + QStringLiteral("/Rapporti_PDF");
+    QCOMPARE(Posix::linkOnTheWay(program + QStringLiteral("/Rapporti_PDF/2026/Registro.csv")), link);
+    QCOMPARE(Posix::errorText(program + QStringLiteral("/Rapporti_PDF/2026/Registro.csv"), ELOOP),
+             link + QStringLiteral(": è un collegamento simbolico, che il programma non segue"));
+    QCOMPARE(Posix::linkOnTheWay(program + QStringLiteral("/Documenti_Allegati/a.pdf")), QString());
+
+    // Real folders are walked and made; the guarded folder itself may be named through a link.
+    Posix::Descriptor made(Posix::openFolder(program + QStringLiteral("/Documenti_Allegati/nuova"), true));
+    QVERIFY(made);
+    QVERIFY(QFileInfo(program + QStringLiteral("/Documenti_Allegati/nuova")).isDir());
+    Posix::setGuardedFolder(dir.filePath(QStringLiteral("scorciatoia")));
+    Posix::Descriptor attachment(
+        Posix::open(dir.filePath(QStringLiteral("scorciatoia/Documenti_Allegati/a.pdf")), Posix::Read));
+    QVERIFY(attachment);
+    QCOMPARE(Posix::open(dir.filePath(QStringLiteral("scorciatoia/Clienti.pro")), Posix::Read), -1);
+
+    // Outside the guarded folder a link is followed as before.
+    Posix::setGuardedFolder(home);
+    Posix::Descriptor followed(Posix::open(program + QStringLiteral("/Clienti.pro"), Posix::Read));
+    QVERIFY(followed);
+}
+
+// A lock another process holds is waited for, and the wait is told before and after.
+void TestPosixFile::waitingForALockIsTold() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("2026.rap"));
+    QVERIFY(writeFileBytes(path, "cards"));
+    int pipeFds[2];
+    QVERIFY(::pipe(pipeFds) == 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        ::fcntl(fd, F_SETLKW, &fl);
+        if (::write(pipeFds[1], "x", 1) != 1) ::_exit(1);
+        ::usleep(300000);
+        ::_exit(0); // the lock goes with the process
+    }
+    char ready;
+    QCOMPARE(::read(pipeFds[0], &ready, 1), ssize_t(1));
+    QList<bool> told;
+    Posix::FileLock::setWaitNotice([&](bool waiting) { told << waiting; });
+    {
+        Posix::Descriptor fd(Posix::open(path, Posix::Read | Posix::Write));
+        const Posix::FileLock lock(fd.get(), Kind::Exclusive);
+        QVERIFY(lock.held());
+    }
+    // Free now: nothing to tell.
+    {
+        Posix::Descriptor fd(Posix::open(path, Posix::Read | Posix::Write));
+        const Posix::FileLock lock(fd.get(), Kind::Exclusive);
+    }
+    Posix::FileLock::setWaitNotice({});
+    ::waitpid(holder, nullptr, 0);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    QCOMPARE(told, (QList<bool>{true, false}));
 }
 
 QTEST_GUILESS_MAIN(TestPosixFile)
