@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace campionix {
 
@@ -12,6 +13,12 @@ AppContext& AppContext::instance() {
 
 QString AppContext::path(const QString& fileName) const {
     return QDir(m_folder).filePath(fileName);
+}
+
+QString AppContext::userConfigFolder() const {
+    if (!m_userFolder.isEmpty()) return m_userFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Campionix");
 }
 
 void AppContext::quit() {
