@@ -35,8 +35,8 @@ struct Session {
     bool started = false;
     QString folder;
     QString defaultFolder;
-    int asked = 0;       // password requests in the current step
-    bool wrong = false;  // NSS asked again: the password given was not right
+    int asked = 0;      // password requests in the current step
+    bool wrong = false; // NSS asked again: the password given was not right
     bool refused = false;
 };
 
@@ -54,13 +54,12 @@ char* passwordFor(const char* token) {
         return nullptr;
     }
     const QString name = QString::fromUtf8(token ? token : "").trimmed();
-    const std::optional<QString> typed =
-        askText(QApplication::activeWindow(),
-                {.name = u"frmPasswordFirma"_s,
-                 .title = u" Firma digitale"_s,
-                 .label = u"Password del certificato o PIN della smart card%1:"_s.arg(
-                     name.isEmpty() ? QString() : u" (%1)"_s.arg(name)),
-                 .password = true});
+    const std::optional<QString> typed = askText(
+        QApplication::activeWindow(), {.name = u"frmPasswordFirma"_s,
+                                       .title = u" Firma digitale"_s,
+                                       .label = u"Password del certificato o PIN della smart card%1:"_s.arg(
+                                           name.isEmpty() ? QString() : u" (%1)"_s.arg(name)),
+                                       .password = true});
     if (!typed) {
         s.refused = true;
         return nullptr;
@@ -268,10 +267,9 @@ std::optional<QByteArray> sign(const QByteArray& pdf, const Signer& signer, cons
     data.setCertNickname(cert.nickname);
     data.setPage(0);
     if (!request.box.isEmpty() && !request.paper.isEmpty())
-        data.setBoundingRectangle(QRectF(request.box.x() / request.paper.width(),
-                                         request.box.y() / request.paper.height(),
-                                         request.box.width() / request.paper.width(),
-                                         request.box.height() / request.paper.height()));
+        data.setBoundingRectangle(QRectF(
+            request.box.x() / request.paper.width(), request.box.y() / request.paper.height(),
+            request.box.width() / request.paper.width(), request.box.height() / request.paper.height()));
     else
         data.setBoundingRectangle(QRectF());
     data.setSignatureText(u" "_s);

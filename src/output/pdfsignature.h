@@ -27,8 +27,8 @@ struct Certificate {
 
 // The workstation user's choice, kept in the user's own configuration (never in the program folder).
 struct Choice {
-    QString nickname;  // empty: the PDFs are not signed
-    QString holder;    // shown when the certificate cannot be found
+    QString nickname; // empty: the PDFs are not signed
+    QString holder;   // shown when the certificate cannot be found
     bool visible = false;
     QString nssFolder; // empty: the usual database of the user (sql:~/.pki/nssdb)
 };
@@ -46,12 +46,12 @@ void setDefaultNssFolder(const QString& folder);
 // Why a signature could not be made (or a certificate listed).
 enum class Problem {
     None,
-    Unavailable,  // the chosen certificate is not among those NSS finds (a token removed)
-    Expired,      // past its end of validity
-    NotYetValid,  // before its start of validity
+    Unavailable, // the chosen certificate is not among those NSS finds (a token removed)
+    Expired,     // past its end of validity
+    NotYetValid, // before its start of validity
     WrongPassword,
-    NoPassword,   // the password box was cancelled
-    Failed,       // anything else; `detail` says what
+    NoPassword, // the password box was cancelled
+    Failed,     // anything else; `detail` says what
 };
 struct Outcome {
     Problem problem = Problem::None;
@@ -73,7 +73,8 @@ std::optional<Signer> chosenSigner(const QDateTime& when, Outcome* outcome);
 
 // What a signature says of its document.
 struct Request {
-    QRectF box = {}; // the visible signature on page 1 in mm from the paper's top-left corner; empty: invisible
+    QRectF box =
+        {}; // the visible signature on page 1 in mm from the paper's top-left corner; empty: invisible
     QSizeF paper = {};   // the page's size in mm
     QString reason = {}; // the signature's Reason
     QString location = {};

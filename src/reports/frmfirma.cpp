@@ -136,7 +136,8 @@ TfrmFirma::TfrmFirma(QWidget* owner)
     buttons->addWidget(btnOK);
     column->addLayout(buttons);
 
-    panInfo = makeStatusLine(background, u"Scegliere il certificato con cui firmare i PDF, oppure Nessuna firma."_s, 26);
+    panInfo = makeStatusLine(background,
+                             u"Scegliere il certificato con cui firmare i PDF, oppure Nessuna firma."_s, 26);
     column->addWidget(panInfo);
     m_hover = new StatusHover(this, panInfo);
     for (const Command& c : kCommands) {
@@ -148,7 +149,8 @@ TfrmFirma::TfrmFirma(QWidget* owner)
     btnOK->setDefault(true);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnOKClick(); }); });
-    connect(btnCartella, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnCartellaClick(); }); });
+    connect(btnCartella, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { btnCartellaClick(); }); });
     connect(btnAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstCertificati, &QListWidget::itemDoubleClicked, this,
             [this] { guarded(this, [this] { btnOKClick(); }); });
@@ -187,10 +189,9 @@ void TfrmFirma::FormShow() {
     }
     // A chosen certificate that is not here now (a smart card not inserted) stays chosen until changed.
     if (!saved.nickname.isEmpty() && !found) {
-        auto* item = new QListWidgetItem(
-            u"%1  -  non disponibile su questa postazione"_s.arg(saved.holder.isEmpty() ? saved.nickname
-                                                                                        : saved.holder),
-            lstCertificati);
+        auto* item = new QListWidgetItem(u"%1  -  non disponibile su questa postazione"_s.arg(
+                                             saved.holder.isEmpty() ? saved.nickname : saved.holder),
+                                         lstCertificati);
         item->setData(Qt::UserRole, saved.nickname);
         item->setData(Qt::UserRole + 1, saved.holder);
         lstCertificati->setCurrentItem(item);
@@ -212,7 +213,8 @@ void TfrmFirma::btnCartellaClick() {
     m_nssFolder = u"sql:"_s + QDir::fromNativeSeparators(folder);
     showFolder();
     if (PdfSignature::nssStarted() && m_nssFolder != PdfSignature::nssFolderInUse())
-        Messages::info(this, u"La cartella dei certificati scelta sarà usata dal prossimo avvio del programma."_s);
+        Messages::info(this,
+                       u"La cartella dei certificati scelta sarà usata dal prossimo avvio del programma."_s);
 }
 
 void TfrmFirma::btnOKClick() {
@@ -236,7 +238,8 @@ void TfrmFirma::btnOKClick() {
     }
     QString error;
     if (!PdfSignature::saveChoice(c, &error)) {
-        Messages::warning(this, u"Attenzione: non è stato possibile salvare la scelta della firma.\r\n\r\n"_s + error);
+        Messages::warning(
+            this, u"Attenzione: non è stato possibile salvare la scelta della firma.\r\n\r\n"_s + error);
         return;
     }
     accept();
@@ -249,11 +252,13 @@ QString TfrmFirma::problemMessage(const PdfSignature::Outcome& outcome) {
         return {};
     case P::Unavailable:
         return u"Attenzione: il certificato scelto per la firma (%1) non è disponibile: la smart card non è "
-               u"inserita oppure il certificato non è più nella cartella dei certificati."_s.arg(outcome.detail);
+               u"inserita oppure il certificato non è più nella cartella dei certificati."_s.arg(
+                   outcome.detail);
     case P::Expired:
         return u"Attenzione: il certificato scelto per la firma (%1) è scaduto."_s.arg(outcome.detail);
     case P::NotYetValid:
-        return u"Attenzione: il certificato scelto per la firma (%1) non è ancora valido."_s.arg(outcome.detail);
+        return u"Attenzione: il certificato scelto per la firma (%1) non è ancora valido."_s.arg(
+            outcome.detail);
     case P::WrongPassword:
         return u"Attenzione: la password del certificato (o il PIN della smart card) non è corretta."_s;
     case P::NoPassword:

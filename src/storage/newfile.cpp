@@ -22,7 +22,8 @@ bool createFileDurably(const QString& path, const QByteArray& bytes, QString* er
     if (exists) *exists = false;
     auto fail = [&](int err) {
         if (exists) *exists = err == EEXIST;
-        if (error) *error = QDir::toNativeSeparators(info.absoluteFilePath()) + QStringLiteral(": ") + causeOf(err);
+        if (error)
+            *error = QDir::toNativeSeparators(info.absoluteFilePath()) + QStringLiteral(": ") + causeOf(err);
         return false;
     };
     // The folder by a descriptor of its own: the names below are made in that very folder.
@@ -33,7 +34,8 @@ bool createFileDurably(const QString& path, const QByteArray& bytes, QString* er
 
     // A file with no name until it is complete (it gets one through /proc); else a named one.
     const bool proc = ::access("/proc/self/fd", X_OK) == 0;
-    int fd = proc ? ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    int fd =
+        proc ? ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
     QByteArray tempName;
     if (fd < 0) {
         if (proc && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
@@ -64,8 +66,9 @@ bool createFileDurably(const QString& path, const QByteArray& bytes, QString* er
         (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK)) {
         // A share without hard links: the name is taken first (exclusively, so nobody else gets it),
         // then the complete file is renamed over that empty place of its own.
-        Posix::Descriptor place(Posix::openAt(dir.get(), QFile::decodeName(name),
-                                              Posix::Write | Posix::Create | Posix::Exclusive | Posix::NoFollow));
+        Posix::Descriptor place(
+            Posix::openAt(dir.get(), QFile::decodeName(name),
+                          Posix::Write | Posix::Create | Posix::Exclusive | Posix::NoFollow));
         if (!place) return abandon(errno);
         place.close();
         if (::renameat(dir.get(), tempName.constData(), dir.get(), name.constData()) != 0) {

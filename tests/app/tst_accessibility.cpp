@@ -101,7 +101,8 @@ class TestAccessibility : public QObject {
                                     u"frmImportaParametri"_s,
                                     u"frmNonConsegnati"_s,
                                     u"frmTrovaRapporti"_s,
-                                    u"frmBackup"_s})
+                                    u"frmBackup"_s,
+                                    u"frmFirma"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
         for (const QString& name : {u"frmFuoriLimite"_s, u"frmAndamento"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
