@@ -324,7 +324,7 @@ void whileResponsive(const std::function<void()>& work) {
 } // namespace
 
 QRectF ReportPdfMaker::revisionLineBox() {
-    return QRectF(11.0, 288.4, 188.0, 3.2);
+    return QRectF(12.0, 288.4, 186.0, 3.2);
 }
 
 QRectF ReportPdfMaker::signatureBox() {
