@@ -213,6 +213,7 @@ class TestReportPdf : public QObject {
     void revisionLineFitsOneLine();
     void oneFileNamePerReport_data();
     void oneFileNamePerReport();
+    void revisionNameOfAnotherReport();
     void writeFailuresAreReported();
     void email_data();
     void email();
@@ -596,6 +597,24 @@ void TestReportPdf::oneFileNamePerReport() {
                  info(u"Creati 1 PDF, invariati 0, non creati 1.\r\n\r\nPrimo non creato: scheda 2: "
                       u"il numero %1 dà lo stesso file del numero %2 della scheda 1."_s.arg(second, first))});
     QCOMPARE(d.pdfFiles(), QStringList{file});
+}
+
+void TestReportPdf::revisionNameOfAnotherReport() {
+    Card c;
+    c.writeArchive({report(u"7"_s), report(u"7_REV1"_s)});
+    c.w.cmdPDFAnno->click();
+    QCOMPARE(c.env.takeMessages(), QList<ShownMessage>{info(u"Creati 2 PDF, invariati 0, non creati 0."_s)});
+    // Report 7 changed: its first revision would be the other report's file.
+    c.w.cmdPrimo->click();
+    c.change(u"Rivisto."_s);
+    c.answerRevision(u"Rivisto."_s);
+    c.w.cmdPDF->click();
+    QCOMPARE(c.env.takeMessages(),
+             QList<ShownMessage>{
+                 warning(u"Attenzione: il file RdP_7_REV1.pdf è già stato emesso per il rapporto di "
+                         u"prova n. 7_REV1.\r\n\r\nIl PDF del rapporto n. 7 non è stato creato: i due "
+                         u"numeri danno lo stesso nome di file. Cambiare il numero del rapporto."_s)});
+    QCOMPARE(c.pdfFiles(), QStringList({u"RdP_7.pdf"_s, u"RdP_7_REV1.pdf"_s}));
 }
 
 void TestReportPdf::writeFailuresAreReported() {
