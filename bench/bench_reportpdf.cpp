@@ -1,7 +1,9 @@
 // The report as a document: one archival PDF (page with a 1000 x 500 logo and 30 lines, register
 // line included) and the whole year of 1,000 reports through the report card's own command, with
-// the longest gap between two repaints of the progress window and the memory used along the run.
+// the longest gap between two repaints of the progress window and the memory used along the run;
+// then the same signed with a certificate of a throwaway NSS database (certutil must be installed).
 //   cmake -DCAMPIONIX_BENCH=ON … && QT_QPA_PLATFORM=offscreen ./bench/bench_reportpdf [reports]
+#include "output/pdfsignature.h"
 #include "reports/frmrapporti.h"
 #include "reports/reportpdf.h"
 #include "storage/records.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,40 +75,67 @@ long rssKb() {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QApplication a(argc, argv);
-    const int reports = argc > 1 ? std::atoi(argv[1]) : 1000;
-    QTemporaryDir dir;
-    app().setProgramFolder(dir.path());
-    const QString logoFile = dir.filePath(QStringLiteral("Logo.bmp"));
-    logo().save(logoFile, "BMP");
+// A throwaway NSS database with one self-signed certificate "Banco di prova"; false when certutil fails.
+bool makeCertificate(const QString& folder) {
+    QFile noise(folder + QStringLiteral("/noise"));
+    noise.open(QIODevice::WriteOnly);
+    noise.write(QByteArray(64, 'n') + QByteArray::number(QDateTime::currentMSecsSinceEpoch()));
+    noise.close();
+    const QString db = QStringLiteral("sql:") + folder;
+    QProcess p;
+    p.start(QStringLiteral("certutil"),
+            {QStringLiteral("-N"), QStringLiteral("-d"), db, QStringLiteral("--empty-password")});
+    p.waitForFinished();
+    if (p.exitCode() != 0) return false;
+    p.start(QStringLiteral("certutil"), {QStringLiteral("-S"), QStringLiteral("-x"),
+                                         QStringLiteral("-d"), db,
+                                         QStringLiteral("-z"), noise.fileName(),
+                                         QStringLiteral("-n"), QStringLiteral("Banco di prova"),
+                                         QStringLiteral("-s"), QStringLiteral("CN=Banco di prova"),
+                                         QStringLiteral("-t"), QStringLiteral("CTu,Cu,Cu"),
+                                         QStringLiteral("-k"), QStringLiteral("rsa"),
+                                         QStringLiteral("-g"), QStringLiteral("2048"),
+                                         QStringLiteral("-v"), QStringLiteral("24"),
+                                         QStringLiteral("-w"), QStringLiteral("-1")});
+    p.waitForFinished();
+    return p.exitCode() == 0;
+}
+
+void measure(const QTemporaryDir& dir, const QString& logoFile, int reports, const QString& year, bool sign) {
+    const char* what = sign ? "signed " : "";
 
     // One PDF, register line included: the median of 40.
     {
-        ReportRegister reg(dir.filePath(QStringLiteral("Rapporti_PDF/2025")));
+        ReportRegister reg(dir.filePath(QStringLiteral("Rapporti_PDF/1") + year));
         reg.load();
         ReportPdfMaker maker(readLogo(logoFile));
+        PdfSignature::Outcome outcome;
+        maker.setSigner(PdfSignature::chosenSigner(QDateTime::currentDateTime(), &outcome));
+        if (sign && !maker.signer()) {
+            std::printf("no certificate to sign with\n");
+            return;
+        }
         const TSchedaRapporto r = card(1);
         std::vector<double> ms;
         qint64 size = 0;
         for (int i = 0; i < 40; ++i) {
             QElapsedTimer t;
             t.start();
-            const QString path =
-                maker.write(r, QStringLiteral("RdP_1-2025.pdf"), reg, QDateTime::currentDateTime());
+            const QString path = maker.write(r, {.fileName = QStringLiteral("RdP_%1.pdf").arg(i)}, reg,
+                                             QDateTime::currentDateTime());
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             size = QFileInfo(path).size();
         }
         std::sort(ms.begin(), ms.end());
         std::printf(
-            "one PDF (1000x500 logo, 30 lines, register line): median %.1f ms, best %.1f ms, worst %.1f "
+            "one %sPDF (1000x500 logo, 30 lines, register line): median %.1f ms, best %.1f ms, worst %.1f "
             "ms, %lld bytes\n",
-            ms[ms.size() / 2], ms.front(), ms.back(), static_cast<long long>(size));
+            what, ms[ms.size() / 2], ms.front(), ms.back(), static_cast<long long>(size));
     }
 
     // The year through the report card's command.
     {
-        QFile archive(dir.filePath(QStringLiteral("2026.rap")));
+        QFile archive(dir.filePath(year + QStringLiteral(".rap")));
         archive.open(QIODevice::WriteOnly);
         for (int k = 1; k <= reports; ++k)
             archive.write(card(k).bytes());
@@ -149,9 +179,9 @@ int main(int argc, char** argv) {
         window.cmdPDFAnnoClick();
         ticker.stop();
         const double seconds = double(t.elapsed()) / 1000.0;
-        std::printf("year of %d reports: %.1f s (%.1f ms a report), longest gap between repaints %.0f ms, "
+        std::printf("year of %d %sreports: %.1f s (%.1f ms a report), longest gap between repaints %.0f ms, "
                     "%d gaps over 250 ms\n",
-                    reports, seconds, seconds * 1000.0 / reports, worstGap, slowGaps);
+                    reports, what, seconds, seconds * 1000.0 / reports, worstGap, slowGaps);
         std::printf("  longest time without taking events %.0f ms, %d times over 250 ms\n", worstTick,
                     slowTicks);
         std::printf("  summary: %s\n",
@@ -161,7 +191,7 @@ int main(int argc, char** argv) {
             std::printf(" %ld", kb);
         std::printf("\n");
         qint64 bytes = 0;
-        const QDir pdfs(dir.filePath(QStringLiteral("Rapporti_PDF/2026")));
+        const QDir pdfs(dir.filePath(QStringLiteral("Rapporti_PDF/") + year));
         for (const QFileInfo& f : pdfs.entryInfoList(QDir::Files))
             bytes += f.size();
         std::printf("  folder: %lld files, %lld MB\n",
@@ -175,5 +205,26 @@ int main(int argc, char** argv) {
         Messages::setHook({});
         ProgressSteps::setHook({});
     }
+}
+
+int main(int argc, char** argv) {
+    QApplication a(argc, argv);
+    const int reports = argc > 1 ? std::atoi(argv[1]) : 1000;
+    QTemporaryDir dir;
+    QTemporaryDir user;
+    QTemporaryDir nss;
+    app().setProgramFolder(dir.path());
+    app().setUserConfigFolder(user.path());
+    PdfSignature::saveChoice({QString(), QString(), false, QStringLiteral("sql:") + nss.path()});
+    const QString logoFile = dir.filePath(QStringLiteral("Logo.bmp"));
+    logo().save(logoFile, "BMP");
+    measure(dir, logoFile, reports, QStringLiteral("2026"), false);
+    if (!makeCertificate(nss.path())) {
+        std::printf("certutil failed: no signed figures\n");
+        return 1;
+    }
+    PdfSignature::saveChoice({QStringLiteral("Banco di prova"), QStringLiteral("Banco di prova"), true,
+                              QStringLiteral("sql:") + nss.path()});
+    measure(dir, logoFile, reports, QStringLiteral("2027"), true);
     return 0;
 }

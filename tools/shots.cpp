@@ -12,7 +12,9 @@
 #include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
+#include "output/pdfsignature.h"
 #include "reports/frmcalendario.h"
+#include "reports/frmfirma.h"
 #include "reports/frmimportarisultati.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmrapporti.h"
@@ -33,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -236,6 +239,29 @@ int main(int argc, char** argv) {
         picker.show();
         save(&picker, u"calendario"_s);
         app().setClock({});
+    }
+    // The signature window, with a certificate of a throwaway NSS database (made with certutil).
+    {
+        QTemporaryDir nss;
+        QTemporaryDir user;
+        app().setUserConfigFolder(user.path());
+        const QString db = u"sql:"_s + nss.path();
+        QProcess p;
+        p.execute(u"certutil"_s, {u"-N"_s, u"-d"_s, db, u"--empty-password"_s});
+        QFile noise(nss.filePath(u"noise"_s));
+        noise.open(QIODevice::WriteOnly);
+        noise.write(QByteArray(64, 'z'));
+        noise.close();
+        p.execute(u"certutil"_s,
+                  {u"-S"_s, u"-x"_s, u"-d"_s, db, u"-z"_s, noise.fileName(), u"-n"_s, u"Giulia Verdi"_s,
+                   u"-s"_s, u"CN=Giulia Verdi,O=Laboratorio Analisi Alfa,C=IT"_s, u"-t"_s, u"CTu,Cu,Cu"_s,
+                   u"-k"_s, u"rsa"_s, u"-g"_s, u"2048"_s, u"-v"_s, u"24"_s});
+        PdfSignature::saveChoice({u"Giulia Verdi"_s, u"Giulia Verdi"_s, true, db});
+        TfrmFirma signature(&reports);
+        signature.FormShow();
+        signature.show();
+        save(&signature, u"firma"_s);
+        app().setUserConfigFolder({});
     }
 
     TfrmAllegaCartella attachments(&clients);

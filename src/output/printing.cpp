@@ -128,7 +128,7 @@ QByteArray xmpPacket(const PdfInfo& info, const QString& producer, const QString
             "   <xmp:MetadataDate>%6</xmp:MetadataDate>\n"
             "  </rdf:Description>\n"
             "  <rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
-            "   <pdf:Producer>%5</pdf:Producer>\n"
+            "   <pdf:Producer>%5</pdf:Producer>\n%7"
             "  </rdf:Description>\n"
             "  <rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
             "   <pdfaid:part>1</pdfaid:part>\n"
@@ -138,7 +138,10 @@ QByteArray xmpPacket(const PdfInfo& info, const QString& producer, const QString
             "</x:xmpmeta>\n"
             "<?xpacket end=\"w\"?>")
             .arg(xmlText(info.title), xmlText(info.subject), xmlText(info.author), xmlText(info.creator),
-                 xmlText(producer), when);
+                 xmlText(producer), when,
+                 info.keywords.isEmpty()
+                     ? QString()
+                     : QStringLiteral("   <pdf:Keywords>%1</pdf:Keywords>\n").arg(xmlText(info.keywords)));
     return xmp.toUtf8();
 }
 
@@ -191,6 +194,7 @@ QByteArray pdfDocument(const PageReport& report, const PdfInfo& info) {
         set("/Subject", info.subject);
         set("/Author", info.author);
         set("/Creator", info.creator);
+        if (!info.keywords.isEmpty()) set("/Keywords", info.keywords);
         trailer.replaceKey("/Info", pdf.makeIndirectObject(fields));
 
         QPDFWriter writer(pdf);
@@ -199,6 +203,8 @@ QByteArray pdfDocument(const PageReport& report, const PdfInfo& info) {
             writer.setCompressStreams(false);
             writer.setDecodeLevel(qpdf_dl_generalized);
         }
+        // PDF/A wants an end of line before every `endstream`.
+        if (info.archival) writer.setNewlineBeforeEndstream(true);
         writer.setPreserveEncryption(false);
         writer.setObjectStreamMode(qpdf_o_disable);
         writer.write();

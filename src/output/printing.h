@@ -38,6 +38,7 @@ struct PdfInfo {
     QString subject;
     QString author;
     QString creator;
+    QString keywords = {}; // written only when not empty
     // An archival document (PDF/A-1b): fonts embedded, the same information in the document
     // information and in its XMP packet, compressed streams; `created` dates both.
     bool archival = false;

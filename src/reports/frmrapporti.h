@@ -75,6 +75,10 @@ class TfrmRapporti : public QWidget {
     void cmdPDFClick();
     void cmdEmailClick();
     void cmdPDFAnnoClick();
+    // The certificate that signs the PDFs (the signature window), and the check of the card's latest
+    // PDF: its bytes against the register, and its signature.
+    void cmdFirmaClick();
+    void cmdVerificaPDFClick();
     void btnLogoClick();
     void btnOraRicClick();
     void btnPartitaIvaLabClick();
@@ -116,6 +120,8 @@ class TfrmRapporti : public QWidget {
     PictureButton* cmdPDF;
     PictureButton* cmdEmail;
     PictureButton* cmdPDFAnno;
+    PictureButton* cmdFirma;
+    PictureButton* cmdVerificaPDF;
     PictureButton* cmdPrimo;
     PictureButton* cmdIndietro;
     QLabel* lblPosizione;
@@ -215,9 +221,15 @@ class TfrmRapporti : public QWidget {
     void showResults(int page);
     void showFields(const Record& record);
     // The PDF of the card on screen when it is a stored card just as stored (otherwise a warning
-    // and nothing): made unless `keepUpToDate` and it is up to date, an existing file replaced
-    // only after asking. Returns the path and the stored card.
-    std::optional<std::pair<QString, TSchedaRapporto>> issuePdf(bool keepUpToDate);
+    // and nothing): its latest PDF when the card has not changed since, else a new one (a revision,
+    // with its reason asked, when an earlier PDF exists). Never over an issued PDF.
+    struct IssuedPdf {
+        QString path;
+        TSchedaRapporto card;
+        bool made = false; // false: the latest PDF, unchanged
+        int revision = 0;
+    };
+    std::optional<IssuedPdf> issuePdf();
     // The control of a general data field ("Consegnato" -> chkConsegnato, else txt + name).
     static QString controlName(const ReportField& f);
     // New's refusal when the settings file is there but cannot be read; it names the file.

@@ -63,7 +63,7 @@ constexpr int kLines = 30;
 
 } // namespace
 
-std::unique_ptr<PageReport> reportTemplate() {
+std::unique_ptr<PageReport> reportTemplate(std::vector<PageObject> extra) {
     std::vector<PageObject> o{
         // Header.
         PictureBox{.name = u"imgLogo"_s, .rect = QRectF(1.0, 1.0, 69.0, 39.0)},
@@ -159,6 +159,8 @@ std::unique_ptr<PageReport> reportTemplate() {
                u"privacy esclusivamente per l'erogazione del servizio e non saranno"_s));
     o.push_back(middle(u"Memo1"_s, 2.0, 274.0, 186.0, 3.8, 7,
                        u"forniti a terzi o utilizzati per l'invio di pubblicità."_s));
+    for (PageObject& object : extra)
+        o.push_back(std::move(object));
     return std::make_unique<PageReport>(u"Rapporto di prova"_s, std::move(o));
 }
 

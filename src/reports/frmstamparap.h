@@ -1,8 +1,10 @@
 #pragma once
 
+#include "output/pageengine.h"
 #include "output/printwindow.h"
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QShowEvent;
@@ -14,7 +16,8 @@ class TfrmRapporti;
 
 // The page template of the test report: header with the logo and the laboratory, client and
 // sample, thirty result lines, remarks, disclaimer and signature.
-std::unique_ptr<PageReport> reportTemplate();
+// `extra` objects are laid over it (the report PDF's bottom margin).
+std::unique_ptr<PageReport> reportTemplate(std::vector<PageObject> extra = {});
 // Fills it from the report card on screen, with `logo` in the logo box.
 void fillReportTemplate(PageReport& report, const TfrmRapporti& card, const QImage& logo);
 // The same page from a stored card.

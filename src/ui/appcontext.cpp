@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace campionix {
 
@@ -19,6 +20,12 @@ void AppContext::setProgramFolder(const QString& folder) {
 
 QString AppContext::path(const QString& fileName) const {
     return QDir(m_folder).filePath(fileName);
+}
+
+QString AppContext::userConfigFolder() const {
+    if (!m_userFolder.isEmpty()) return m_userFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Campionix");
 }
 
 void AppContext::quit() {

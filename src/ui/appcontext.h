@@ -23,6 +23,11 @@ class AppContext {
     // A file of the program folder.
     QString path(const QString& fileName) const;
 
+    // The workstation user's own settings (never in the shared program folder): by default
+    // ~/.config/Campionix; tests put it in a temporary place.
+    QString userConfigFolder() const;
+    void setUserConfigFolder(const QString& folder) { m_userFolder = folder; }
+
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     QDate today() const { return now().date(); }
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -48,6 +53,7 @@ class AppContext {
 
   private:
     QString m_folder;
+    QString m_userFolder;
     std::function<void(QWidget*, const QString&)> m_switcher;
     WindowOpener m_opener;
     std::function<QDateTime()> m_clock;

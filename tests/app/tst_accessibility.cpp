@@ -111,7 +111,8 @@ class TestAccessibility : public QObject {
                                     u"frmImportaParametri"_s,
                                     u"frmNonConsegnati"_s,
                                     u"frmTrovaRapporti"_s,
-                                    u"frmBackup"_s})
+                                    u"frmBackup"_s,
+                                    u"frmFirma"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));
         for (const QString& name : {u"frmFuoriLimite"_s, u"frmAndamento"_s, u"frmImportaRisultati"_s})
             QVERIFY2(walk.visited.contains(name), qPrintable(name));

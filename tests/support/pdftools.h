@@ -31,6 +31,11 @@ QMap<QString, QString> pdfInfo(const QString& path);
 // pdffonts' table, one line per font (header removed).
 QStringList pdfFonts(const QString& path);
 
+// What PDFBox's preflight validator (PDF/A-1b) says of each file, in one run of the Java runtime:
+// nothing for a valid file, else its findings ("1.2.2 : Body Syntax error, ..."). A file the
+// validator did not report on is listed with "no verdict".
+QMap<QString, QStringList> pdfaFindings(const QStringList& paths);
+
 inline constexpr double kPtPerMm = 72.0 / 25.4;
 
 } // namespace campionix::test

@@ -3,6 +3,7 @@
 #include "app/windows.h"
 #include "core/crypt.h"
 #include "core/programfolder.h"
+#include "output/pdfsignature.h"
 #include "output/printing.h"
 #include "ui/appcontext.h"
 #include "ui/services.h"
@@ -16,6 +17,9 @@ namespace campionix::test {
 
 TestEnv::TestEnv() {
     app().setProgramFolder(m_dir.path());
+    app().setUserConfigFolder(m_userDir.path());
+    // Certificates never come from the real user's database in a test.
+    PdfSignature::setDefaultNssFolder(QStringLiteral("sql:") + m_userDir.path() + QStringLiteral("/nssdb"));
     app().setQuitHook([this] { ++quits; });
     // Cards opened without the start-up still reach the other areas' windows.
     app().setWindowOpener(openAreaWindow);
@@ -60,6 +64,7 @@ TestEnv::~TestEnv() {
     app().setQuitHook({});
     app().setClock({});
     app().setWindowOpener({});
+    app().setUserConfigFolder({});
 }
 
 QString TestEnv::path(const QString& fileName) const {

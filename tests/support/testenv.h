@@ -26,6 +26,8 @@ class TestEnv {
     TestEnv& operator=(const TestEnv&) = delete;
 
     QString folder() const { return m_dir.path(); }
+    // The workstation user's own settings, apart from the program folder.
+    QString userFolder() const { return m_userDir.path(); }
     QString path(const QString& fileName) const;
 
     // Writes the password store with `password` as the stored password.
@@ -59,6 +61,7 @@ class TestEnv {
 
   private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_userDir;
 };
 
 // The child of `parent` with that object name and type T (searched recursively), or nullptr
