@@ -2,6 +2,7 @@
 
 #include "core/backup.h"
 #include "core/programfolder.h"
+#include "output/frmstorico.h"
 #include "storage/inifile.h"
 #include "ui/aids.h"
 #include "ui/appcontext.h"
@@ -48,6 +49,9 @@ const Command kCommands[] = {
      u"Crea una copia di sicurezza di tutti i dati in una cartella a scelta."},
     {&TfrmBackup::btnRipristina, u"btnRipristina", u"Ripristina…", u"cmd_ripristina",
      u"Sostituisce i dati attuali con quelli di una copia di sicurezza, dopo averla controllata."},
+    {&TfrmBackup::btnVerifica, u"btnVerifica", u"Verifica i dati", u"cmd_verifica",
+     u"Verifica lo storico delle modifiche di ogni archivio e che le schede corrispondano alla loro ultima "
+     u"versione."},
     {&TfrmBackup::btnChiudi, u"btnChiudi", u"Chiudi", u"cmd_esci",
      u"Chiude la finestra e torna al menu principale."},
 };
@@ -197,7 +201,8 @@ TfrmBackup::TfrmBackup(QWidget* owner)
         u"buona. Conviene crearla spesso e conservarla su un altro disco o su una chiavetta USB.\n\n"
         u"Il ripristino controlla per intero la copia scelta, mostra i file che verranno sostituiti e, "
         u"dopo la conferma, salva automaticamente i dati attuali nella cartella della copia prima di "
-        u"sostituirli."_s,
+        u"sostituirli. La verifica dei dati controlla lo storico delle modifiche di ogni archivio e che "
+        u"ogni scheda corrisponda alla sua ultima versione registrata."_s,
         panel);
     lblSpiegazione->setObjectName(u"lblSpiegazione"_s);
     lblSpiegazione->setWordWrap(true);
@@ -246,6 +251,7 @@ TfrmBackup::TfrmBackup(QWidget* owner)
     }
     buttons->addWidget(btnCrea);
     buttons->addWidget(btnRipristina);
+    buttons->addWidget(btnVerifica);
     buttons->addStretch();
     buttons->addWidget(btnChiudi);
     column->addLayout(buttons);
@@ -266,9 +272,12 @@ TfrmBackup::TfrmBackup(QWidget* owner)
     connect(btnCrea, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnCreaClick(); }); });
     connect(btnRipristina, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { btnRipristinaClick(); }); });
+    connect(btnVerifica, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { btnVerificaClick(); }); });
     connect(btnChiudi, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(btnCrea, btnRipristina);
-    setTabOrder(btnRipristina, btnChiudi);
+    setTabOrder(btnRipristina, btnVerifica);
+    setTabOrder(btnVerifica, btnChiudi);
     setTabOrder(btnChiudi, grdRipristino);
 
     showFolder();
@@ -451,6 +460,10 @@ void TfrmBackup::btnRipristinaClick() {
         text += u"\r\n\r\nQuesti file non sono nella copia e sono rimasti come erano:\r\n"_s +
                 absent.join(u"\r\n"_s);
     Messages::info(this, text);
+}
+
+void TfrmBackup::btnVerificaClick() {
+    TfrmStorico::verifyFolder(this);
 }
 
 void openBackup(QWidget* owner) {

@@ -2,6 +2,7 @@
 
 #include "core/programfolder.h"
 #include "storage/durablefile.h"
+#include "storage/history.h"
 #include "storage/posixfile.h"
 
 #include <QDir>
@@ -191,11 +192,23 @@ class ZipWriter {
         const int record = ProgramFolder::recordSizeOf(name);
         Posix::FileLock lock;
         if (record) lock.acquire(fd.get(), Posix::FileLock::Kind::Shared);
+        // A history is appended under its archive's lock: held, no entry is half written.
+        const QString archive = ProgramFolder::archiveOfHistory(name);
+        Posix::Descriptor archiveFd;
+        if (!archive.isEmpty()) {
+            archiveFd.reset(Posix::open(m_folder.filePath(archive), Posix::Read));
+            if (archiveFd) lock.acquire(archiveFd.get(), Posix::FileLock::Kind::Shared);
+        }
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0) return ioFailed(path, errno);
         qint64 size = st.st_size;
         // A fragment after the last whole card (an append cut short) is no card.
         if (record) size -= size % record;
+        // Nor is an entry cut short at the end of a history.
+        if (!archive.isEmpty()) {
+            size = History::wholeSize(fd.get());
+            if (size < 0) return ioFailed(path, errno);
+        }
 
         std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
         archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
@@ -548,6 +561,12 @@ bool Restorer::restoreEntry(archive_entry* e, Result& result) {
         if (present) lock.acquire(present.get(), Posix::FileLock::Kind::Exclusive);
     } else if (QFileInfo(target).isFile()) {
         present.reset(Posix::open(target, Posix::Read));
+    }
+    // A history is replaced under its archive's lock, as it is appended.
+    Posix::Descriptor archive;
+    if (const QString a = ProgramFolder::archiveOfHistory(name); !a.isEmpty()) {
+        archive.reset(Posix::open(m_folder.filePath(a), Posix::Read | Posix::Write));
+        if (archive) lock.acquire(archive.get(), Posix::FileLock::Kind::Exclusive);
     }
 
     // A file that already holds exactly the copy's bytes is left as it is (a restore after

@@ -57,6 +57,7 @@ class TfrmRapporti : public QWidget {
     void cmdNumerazioneClick();
     void cmdFileClick();
     void cmdTrovaClick();
+    void cmdStoricoClick();
     void cmdImportaClick();
     void cmdNonConsegnatiClick();
     void cmdFuoriLimiteClick();
@@ -99,6 +100,7 @@ class TfrmRapporti : public QWidget {
     PictureButton* cmdNuovo;
     PictureButton* cmdSalva;
     PictureButton* cmdTrova;
+    PictureButton* cmdStorico;
     PictureButton* cmdFile;
     PictureButton* cmdImporta;
     PictureButton* cmdNonConsegnati;

@@ -25,6 +25,7 @@ const CommandKey kKeys[] = {
     {u"cmdFile", Qt::CTRL | Qt::SHIFT | Qt::Key_F},
     {u"cmdSalva", Qt::CTRL | Qt::Key_S},
     {u"cmdTrova", Qt::CTRL | Qt::Key_F},
+    {u"cmdStorico", Qt::CTRL | Qt::SHIFT | Qt::Key_H},
     {u"cmdAnteprima", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
     {u"cmdStampa", Qt::CTRL | Qt::Key_P},
     {u"cmdPDF", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
@@ -55,6 +56,9 @@ const CommandKey kKeys[] = {
     {u"imgBackup", Qt::ALT | Qt::Key_B},
     {u"btnCrea", Qt::CTRL | Qt::SHIFT | Qt::Key_B},
     {u"btnRipristina", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
+    {u"btnVerifica", Qt::CTRL | Qt::SHIFT | Qt::Key_K},
+    {u"btnMostra", Qt::CTRL | Qt::SHIFT | Qt::Key_V},
+    {u"btnStampa", Qt::CTRL | Qt::Key_P},
 };
 
 } // namespace
