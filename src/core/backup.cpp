@@ -184,7 +184,12 @@ class ZipWriter {
     // append or overwrite is half done meanwhile, so every card is in the copy as
     // it was before a write or after it. Writers of other copies wait until this
     // file is in the zip.
-    bool add(const QString& name) {
+    // The files the copy holds: an archive's history goes in right after it, under its lock.
+    void setListed(const QStringList& files) { m_listed = QSet<QString>(files.begin(), files.end()); }
+
+    bool add(const QString& name, bool archiveLocked = false) {
+        for (const CopyEntry& done : std::as_const(m_written))
+            if (done.name == name) return true;
         m_file = name;
         const QString path = m_folder.filePath(name);
         Posix::Descriptor fd(Posix::open(path, Posix::Read));
@@ -195,7 +200,7 @@ class ZipWriter {
         // A history is appended under its archive's lock: held, no entry is half written.
         const QString archive = ProgramFolder::archiveOfHistory(name);
         Posix::Descriptor archiveFd;
-        if (!archive.isEmpty()) {
+        if (!archive.isEmpty() && !archiveLocked) {
             archiveFd.reset(Posix::open(m_folder.filePath(archive), Posix::Read));
             if (archiveFd) lock.acquire(archiveFd.get(), Posix::FileLock::Kind::Shared);
         }
@@ -239,6 +244,11 @@ class ZipWriter {
         e.name = name;
         e.size = size;
         m_written.append(e);
+        // The archive and its history as one: no save of another copy comes between them.
+        if (record) {
+            const QString history = historyFileName(name);
+            if (m_listed.contains(history)) return add(history, true);
+        }
         return true;
     }
 
@@ -277,6 +287,7 @@ class ZipWriter {
     WriteHandle m_zip;
     QByteArray m_buffer = QByteArray(kChunk, Qt::Uninitialized);
     QList<CopyEntry> m_written;
+    QSet<QString> m_listed;
     Failure m_failure = Failure::None;
     QString m_error;
     QString m_path;
@@ -311,6 +322,7 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
         zipPath,
         [&](FileSink& sink) -> bool {
             ZipWriter zip(sink, dir, tick);
+            zip.setListed(files);
             bool ok = zip.open();
             for (qsizetype i = 0; ok && i < files.size(); ++i)
                 ok = zip.add(files[i]);

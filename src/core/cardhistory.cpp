@@ -65,7 +65,8 @@ FolderCheck verifyFolder(const QString& folder, const History::Author& author) {
     return check;
 }
 
-QList<FieldChange> changedFields(const RecordLayout& layout, const QByteArray& before, const QByteArray& after) {
+QList<FieldChange> changedFields(const RecordLayout& layout, const QByteArray& before,
+                                 const QByteArray& after) {
     QList<FieldChange> out;
     auto text = [](const QByteArray& card, const FieldDef& f) {
         return card.size() >= f.end() ? readShortText(card.constData() + f.offset, f.capacity) : QString();

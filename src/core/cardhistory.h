@@ -55,6 +55,7 @@ struct FieldChange {
 
 // The fields whose text (as the card shows it) differs between `before` and
 // `after` (either may be empty: no card), in the layout's order.
-QList<FieldChange> changedFields(const RecordLayout& layout, const QByteArray& before, const QByteArray& after);
+QList<FieldChange> changedFields(const RecordLayout& layout, const QByteArray& before,
+                                 const QByteArray& after);
 
 } // namespace campionix::CardHistory

@@ -48,7 +48,8 @@ const Command kCommands[] = {
      u"Verifica lo storico di tutti gli archivi e che le schede corrispondano alla loro ultima versione."},
     {&TfrmStorico::btnStampa, u"btnStampa", u"Stampa", u"cmd_stampa",
      u"Stampa la tabella dei campi modificati nella versione selezionata."},
-    {&TfrmStorico::btnChiudi, u"btnChiudi", u"Chiudi", u"cmd_esci", u"Chiude lo storico e torna alla scheda."},
+    {&TfrmStorico::btnChiudi, u"btnChiudi", u"Chiudi", u"cmd_esci",
+     u"Chiude lo storico e torna alla scheda."},
 };
 
 QString kindText(History::Kind kind) {
@@ -69,13 +70,13 @@ QString kindText(History::Kind kind) {
 QString whenText(const QDateTime& when) {
     const int offset = when.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
-    return when.toString(u"dd/MM/yyyy HH:mm:ss"_s) +
-           u" (UTC%1%2:%3)"_s.arg(offset < 0 ? u'-' : u'+')
-               .arg(minutes / 60, 2, 10, QChar(u'0'))
-               .arg(minutes % 60, 2, 10, QChar(u'0'));
+    return when.toString(u"dd/MM/yyyy HH:mm:ss"_s) + u" (UTC%1%2:%3)"_s.arg(offset < 0 ? u'-' : u'+')
+                                                         .arg(minutes / 60, 2, 10, QChar(u'0'))
+                                                         .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
-QTableWidget* table(QWidget* parent, const QString& name, const QString& spoken, const QStringList& headings) {
+QTableWidget* table(QWidget* parent, const QString& name, const QString& spoken,
+                    const QStringList& headings) {
     auto* t = new QTableWidget(0, int(headings.size()), parent);
     t->setObjectName(name);
     t->setAccessibleName(spoken);
@@ -198,7 +199,8 @@ void TfrmStorico::build() {
 
     connect(grdVersioni, &QTableWidget::itemSelectionChanged, this, [this] { showChanges(); });
     connect(btnMostra, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnMostraClick(); }); });
-    connect(btnVerifica, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnVerificaClick(); }); });
+    connect(btnVerifica, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { btnVerificaClick(); }); });
     connect(btnStampa, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnStampaClick(); }); });
     connect(btnChiudi, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(grdVersioni, grdModifiche);
@@ -230,9 +232,8 @@ void TfrmStorico::load() {
     const QString archiveName = QFileInfo(archivePath).fileName();
     lblTitolo->setText(u"Storico delle modifiche della scheda %1 di %2"_s.arg(m_position).arg(archiveName));
     bool ok = true;
-    const QList<History::Entry> entries =
-        History::entriesOfCard(CardHistory::historyPath(archivePath), CardHistory::lookupPath(archivePath),
-                               m_position - 1, &ok);
+    const QList<History::Entry> entries = History::entriesOfCard(
+        CardHistory::historyPath(archivePath), CardHistory::lookupPath(archivePath), m_position - 1, &ok);
     if (!ok) Messages::error(this, archiveAccessMessage());
     const RecordLayout& layout = m_archive.layout();
     for (const History::Entry& e : entries) {
@@ -247,7 +248,8 @@ void TfrmStorico::load() {
         m_versions.append(v);
     }
     // A card stored before the history began: its first change kept the version it had.
-    if (!entries.isEmpty() && entries.last().kind != History::Kind::New && !m_versions.last().before.isEmpty()) {
+    if (!entries.isEmpty() && entries.last().kind != History::Kind::New &&
+        !m_versions.last().before.isEmpty()) {
         Version v;
         v.kind = u"Versione precedente allo storico"_s;
         v.card = m_versions.last().before;
@@ -316,7 +318,8 @@ QString TfrmStorico::versionTitle() const {
     if (row < 0) return {};
     const Version& v = m_versions[row];
     QString title = lblTitolo->text() + u" - "_s + v.kind;
-    if (!v.when.isEmpty()) title += u" del "_s + v.when + u", postazione "_s + v.host + u", utente "_s + v.user;
+    if (!v.when.isEmpty())
+        title += u" del "_s + v.when + u", postazione "_s + v.host + u", utente "_s + v.user;
     return title;
 }
 
@@ -386,7 +389,9 @@ QString TfrmStorico::verificationMessage(const CardHistory::FolderCheck& check) 
                                        .arg(a));
             break;
         case P::Swapped:
-            wrong << u"Le voci %1 e %2 dello storico di %3 sono state scambiate di posto"_s.arg(p.a).arg(p.b).arg(a);
+            wrong << u"Le voci %1 e %2 dello storico di %3 sono state scambiate di posto"_s.arg(p.a)
+                         .arg(p.b)
+                         .arg(a);
             break;
         case P::Moved:
             wrong << u"La voce %1 dello storico di %2 è stata spostata"_s.arg(p.a).arg(a);
@@ -418,12 +423,13 @@ QString TfrmStorico::verificationMessage(const CardHistory::FolderCheck& check) 
         plural(check.archives, u"archivio"_s, u"archivi"_s));
     const QString noted = notes.isEmpty() ? QString() : u"\r\n\r\n"_s + notes.join(u"\r\n"_s);
     if (wrong.isEmpty())
-        return u"La verifica dello storico è stata completata: non ci sono problemi.\r\n\r\n"_s + counted + noted;
+        return u"La verifica dello storico è stata completata: non ci sono problemi.\r\n\r\n"_s + counted +
+               noted;
     constexpr int kShown = 15;
     QStringList shown = wrong.mid(0, kShown);
     if (wrong.size() > kShown) shown << u"... e altri %1 problemi."_s.arg(wrong.size() - kShown);
-    return u"Attenzione: la verifica dello storico ha trovato questi problemi:\r\n\r\n"_s + shown.join(u"\r\n"_s) +
-           u"\r\n\r\n"_s + counted + noted;
+    return u"Attenzione: la verifica dello storico ha trovato questi problemi:\r\n\r\n"_s +
+           shown.join(u"\r\n"_s) + u"\r\n\r\n"_s + counted + noted;
 }
 
 void TfrmStorico::verifyFolder(QWidget* parent) {
@@ -438,7 +444,8 @@ void TfrmStorico::verifyFolder(QWidget* parent) {
         Messages::warning(parent, text);
 }
 
-void openCardHistory(QWidget* card, CardArchive& archive, const QString& position, const QString& lineCaption) {
+void openCardHistory(QWidget* card, CardArchive& archive, const QString& position,
+                     const QString& lineCaption) {
     bool ok = false;
     const qint64 p = trimmed(position).toLongLong(&ok);
     if (!ok || p < 1) {

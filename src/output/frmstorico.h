@@ -82,6 +82,7 @@ class TfrmStorico : public QDialog {
 };
 
 // Opens the history of the card on screen of `card` (a warning when it is not stored yet).
-void openCardHistory(QWidget* card, CardArchive& archive, const QString& position, const QString& lineCaption);
+void openCardHistory(QWidget* card, CardArchive& archive, const QString& position,
+                     const QString& lineCaption);
 
 } // namespace campionix

@@ -185,10 +185,10 @@ QByteArray encodeEntry(const NewEntry& e) {
     const QByteArray newBlock = hasNew ? qCompress(e.newCard, 9) : QByteArray();
     // The card before is kept as its difference from the card after: mostly zeros.
     const QByteArray oldBlock =
-        hasOld ? qCompress(hasNew && e.oldCard.size() == e.newCard.size() ? xorOf(e.oldCard, e.newCard)
-                                                                            : e.oldCard,
-                           9)
-               : QByteArray();
+        hasOld
+            ? qCompress(
+                  hasNew && e.oldCard.size() == e.newCard.size() ? xorOf(e.oldCard, e.newCard) : e.oldCard, 9)
+            : QByteArray();
     const qint64 length =
         kEntryHeaderSize + host.size() + user.size() + newBlock.size() + oldBlock.size() + kTrailerSize;
     QByteArray b(length, '\0');
@@ -725,7 +725,8 @@ void orderProblems(const std::vector<quint64>& sequences, QList<Problem>& out) {
     }
     for (size_t p = 1; p < sequences.size(); ++p) {
         if (sequences[p] >= sequences[p - 1]) continue;
-        if (sequences[p - 1] == sequences[p] + 1 && (p + 1 >= sequences.size() || sequences[p + 1] > sequences[p - 1]))
+        if (sequences[p - 1] == sequences[p] + 1 &&
+            (p + 1 >= sequences.size() || sequences[p + 1] > sequences[p - 1]))
             out.append({Problem::Swapped, qint64(sequences[p]), qint64(sequences[p - 1]), {}});
         else
             out.append({Problem::Moved, qint64(sequences[p]), 0, {}});

@@ -147,7 +147,8 @@ class TestHistory : public QObject {
         Folder f;
         const int R = f.size;
         const QByteArray before = card(R, u"Prima dello storico"_s), added = card(R, u"Nuova"_s),
-                         a = card(R, u"Rossi"_s), b = card(R, u"Rossi Mario"_s), c = card(R, u"Non salvata"_s);
+                         a = card(R, u"Rossi"_s), b = card(R, u"Rossi Mario"_s),
+                         c = card(R, u"Non salvata"_s);
         QVERIFY(test::writeFileBytes(f.archive(), before));
 
         f.save(-1, added);
@@ -226,8 +227,8 @@ class TestHistory : public QObject {
         QTest::newRow("altered byte") << u"alter"_s << int(Problem::Altered) << qint64(3) << qint64(0);
         QTest::newRow("removed entry") << u"remove"_s << int(Problem::Removed) << qint64(3) << qint64(3);
         QTest::newRow("swapped entries") << u"swap"_s << int(Problem::Swapped) << qint64(3) << qint64(4);
-        QTest::newRow("card changed by another writer") << u"card"_s << int(Problem::CardChanged) << qint64(2)
-                                                        << qint64(0);
+        QTest::newRow("card changed by another writer")
+            << u"card"_s << int(Problem::CardChanged) << qint64(2) << qint64(0);
     }
     void verificationNamesTheCause() {
         QFETCH(QString, how);
@@ -390,8 +391,8 @@ class TestHistory : public QObject {
                 out << readShortText(e.newCard().constData(), 50);
             return out;
         };
-        const QStringList card1 = {u"Dopo il lookup"_s, u"Versione 10"_s, u"Versione 7"_s, u"Versione 4"_s,
-                                   u"Versione 1"_s, u"Scheda 1"_s};
+        const QStringList card1 = {u"Dopo il lookup"_s, u"Versione 10"_s, u"Versione 7"_s,
+                                   u"Versione 4"_s,     u"Versione 1"_s,  u"Scheda 1"_s};
         QCOMPARE(names(1), card1);
         QVERIFY(test::writeFileBytes(f.lookup(), QByteArray(200, 'x')));
         QCOMPARE(names(1), card1);
