@@ -39,16 +39,29 @@ double msSince(Clock::time_point t0) {
 
 void report(const char* what, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-44s median %8.2f ms   worst %8.2f ms   (%zu)\n", what, ms[ms.size() / 2], ms.back(), ms.size());
+    std::printf("%-44s median %8.2f ms   worst %8.2f ms   (%zu)\n", what, ms[ms.size() / 2], ms.back(),
+                ms.size());
 }
 
 // A report as laboratories fill them: laboratory, client, sample, ten result lines.
 QByteArray reportCard(int n, QRandomGenerator& random) {
-    static const char* const clients[] = {"Rossi & Figli S.r.l.", "Caseificio Bianchi", "Comune di Parma",
-                                          "Acquedotto Emiliano S.p.A.", "Verdi Anna", "Azienda Agricola Il Poggio"};
-    static const char* const parameters[] = {"pH", "Conducibilità a 20 °C", "Nitrati", "Nitriti", "Ammonio",
-                                             "Cloruri", "Solfati", "Durezza totale", "Ferro", "Manganese",
-                                             "Piombo", "Arsenico", "Escherichia coli", "Enterococchi"};
+    static const char* const clients[] = {"Rossi & Figli S.r.l.", "Caseificio Bianchi",
+                                          "Comune di Parma",      "Acquedotto Emiliano S.p.A.",
+                                          "Verdi Anna",           "Azienda Agricola Il Poggio"};
+    static const char* const parameters[] = {"pH",
+                                             "Conducibilità a 20 °C",
+                                             "Nitrati",
+                                             "Nitriti",
+                                             "Ammonio",
+                                             "Cloruri",
+                                             "Solfati",
+                                             "Durezza totale",
+                                             "Ferro",
+                                             "Manganese",
+                                             "Piombo",
+                                             "Arsenico",
+                                             "Escherichia coli",
+                                             "Enterococchi"};
     static const char* const methods[] = {"APAT CNR IRSA 2060 Man 29 2003", "UNI EN ISO 10304-1:2009",
                                           "UNI EN ISO 17294-2:2016", "UNI EN ISO 9308-1:2017"};
     TSchedaRapporto r;
@@ -60,20 +73,23 @@ QByteArray reportCard(int n, QRandomGenerator& random) {
     r.setText(u"IndirizzoRes", QStringLiteral("Via Emilia %1").arg(random.bounded(1, 400)));
     r.setText(u"ComuneRes", QStringLiteral("Reggio Emilia"));
     r.setText(u"NumRap", QStringLiteral("%1/2025").arg(n + 1));
-    r.setText(u"Data", QStringLiteral("%1/%2/2025").arg(random.bounded(1, 29), 2, 10, QChar(u'0'))
+    r.setText(u"Data", QStringLiteral("%1/%2/2025")
+                           .arg(random.bounded(1, 29), 2, 10, QChar(u'0'))
                            .arg(random.bounded(1, 13), 2, 10, QChar(u'0')));
-    r.setText(u"Analisi", QStringLiteral("Analisi chimica e microbiologica acque destinate al consumo umano"));
+    r.setText(u"Analisi",
+              QStringLiteral("Analisi chimica e microbiologica acque destinate al consumo umano"));
     r.setText(u"Campione", QStringLiteral("Acqua di rete, punto di prelievo %1").arg(random.bounded(1, 60)));
     r.setText(u"Responsabile", QStringLiteral("Dott.ssa Laura Ferrari"));
     r.setText(u"Consegnato", random.bounded(2) ? kSi : kNo);
     const int lines = 8 + random.bounded(5);
     for (int l = 1; l <= lines; ++l) {
         const QString nn = QString::number(l).rightJustified(2, u'0');
-        r.setText(u"Parametro" + nn, QString::fromUtf8(parameters[(l + n) % 14]));
-        r.setText(u"Metodo" + nn, QString::fromUtf8(methods[l % 4]));
-        r.setText(u"UM" + nn, QStringLiteral("mg/l"));
-        r.setText(u"Risultato" + nn, QString::number(random.bounded(1000) / 10.0, 'f', 1).replace(u'.', u','));
-        r.setText(u"Limite" + nn, QStringLiteral("≤ 50"));
+        r.setText(QStringLiteral("Parametro") + nn, QString::fromUtf8(parameters[(l + n) % 14]));
+        r.setText(QStringLiteral("Metodo") + nn, QString::fromUtf8(methods[l % 4]));
+        r.setText(QStringLiteral("UM") + nn, QStringLiteral("mg/l"));
+        r.setText(QStringLiteral("Risultato") + nn,
+                  QString::number(random.bounded(1000) / 10.0, 'f', 1).replace(u'.', u','));
+        r.setText(QStringLiteral("Limite") + nn, QStringLiteral("≤ 50"));
     }
     return r.bytes();
 }
@@ -81,7 +97,7 @@ QByteArray reportCard(int n, QRandomGenerator& random) {
 void changeResult(QByteArray& card, QRandomGenerator& random) {
     TSchedaRapporto r;
     r.setBytes(card);
-    r.setText(u"Risultato0" + QString::number(random.bounded(1, 9)),
+    r.setText(QStringLiteral("Risultato0") + QString::number(random.bounded(1, 9)),
               QString::number(random.bounded(1000) / 10.0, 'f', 1).replace(u'.', u','));
     card = r.bytes();
 }
@@ -94,14 +110,16 @@ qint64 fileSize(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
-    QTemporaryDir dir(argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("history-XXXXXX"))
-                               : QDir::tempPath() + QStringLiteral("/history-XXXXXX"));
+    QTemporaryDir dir(argc > 1
+                          ? QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("history-XXXXXX"))
+                          : QDir::tempPath() + QStringLiteral("/history-XXXXXX"));
     const QString archive = dir.filePath(QStringLiteral("2025.rap"));
     const QString history = dir.filePath(QStringLiteral("Storico/2025.rap.sto"));
     const QString lookup = dir.filePath(QStringLiteral("Storico/2025.rap.stx"));
     QDir().mkpath(dir.filePath(QStringLiteral("Storico")));
     QRandomGenerator random(2025);
-    const History::Author author{QDateTime::currentDateTime(), QStringLiteral("banco-1"), QStringLiteral("laura")};
+    const History::Author author{QDateTime::currentDateTime(), QStringLiteral("banco-1"),
+                                 QStringLiteral("laura")};
 
     // The year: every report written as new, then 100,000 changes of a result, each recorded
     // as the program records it (the same entries, written in large blocks and synced once).
@@ -224,7 +242,8 @@ int main(int argc, char** argv) {
     QFile::rename(lookup + QStringLiteral(".via"), lookup);
 
     // Verification against cat of the same two files (warm cache for both).
-    const QByteArray cat = "cat '" + QFile::encodeName(archive) + "' '" + QFile::encodeName(history) + "' > /dev/null";
+    const QByteArray cat =
+        "cat '" + QFile::encodeName(archive) + "' '" + QFile::encodeName(history) + "' > /dev/null";
     std::vector<double> cats, verifies;
     for (int r = 0; r < 3; ++r) {
         t0 = Clock::now();

@@ -256,8 +256,9 @@ TfrmBackup::TfrmBackup(QWidget* owner)
     buttons->addWidget(btnChiudi);
     column->addLayout(buttons);
 
-    panInfo =
-        makeStatusLine(background, u"Scegliere se creare una copia di sicurezza o ripristinarne una."_s, 26);
+    panInfo = makeStatusLine(
+        background, u"Scegliere se creare una copia di sicurezza, ripristinarne una o verificare i dati."_s,
+        26);
     column->addWidget(panInfo);
 
     m_hover = new StatusHover(this, panInfo);

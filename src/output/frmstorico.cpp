@@ -70,9 +70,10 @@ QString kindText(History::Kind kind) {
 QString whenText(const QDateTime& when) {
     const int offset = when.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
-    return when.toString(u"dd/MM/yyyy HH:mm:ss"_s) + u" (UTC%1%2:%3)"_s.arg(offset < 0 ? u'-' : u'+')
-                                                         .arg(minutes / 60, 2, 10, QChar(u'0'))
-                                                         .arg(minutes % 60, 2, 10, QChar(u'0'));
+    return when.toString(u"dd/MM/yyyy HH:mm:ss"_s) +
+           u" (UTC%1%2:%3)"_s.arg(QString(QChar(offset < 0 ? u'-' : u'+')))
+               .arg(minutes / 60, 2, 10, QChar(u'0'))
+               .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
 QTableWidget* table(QWidget* parent, const QString& name, const QString& spoken,
@@ -166,6 +167,9 @@ void TfrmStorico::build() {
     grdModifiche->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     grdModifiche->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     grdModifiche->setWordWrap(true);
+    // Long values wrap: the rows grow to them whenever the columns change width.
+    connect(grdModifiche->horizontalHeader(), &QHeaderView::sectionResized, grdModifiche,
+            &QTableWidget::resizeRowsToContents);
     inside->addWidget(grdModifiche, 3);
     lblModifiche->setBuddy(grdModifiche);
 

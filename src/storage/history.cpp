@@ -744,12 +744,13 @@ Verification verify(const QString& archivePath, const QString& historyPath, cons
         return v;
     }
     Posix::Descriptor archive(Posix::open(archivePath, Posix::Read | Posix::Write | Posix::NoFollow));
+    const bool writable = archive.isOpen();
     if (!archive) archive.reset(Posix::open(archivePath, Posix::Read | Posix::NoFollow));
     const bool archiveThere = archive.isOpen();
     if (!archiveThere) v.problems.append({Problem::ArchiveMissing, 0, 0, causeOf(errno)});
 
     // A card a save left torn comes back first, under the exclusive lock.
-    if (archiveThere) {
+    if (writable) {
         // Where the file system has no locks the work goes ahead unlocked, as a save would.
         const Posix::FileLock lock(archive.get(), Posix::FileLock::Kind::Exclusive);
         {

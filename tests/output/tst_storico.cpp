@@ -43,7 +43,9 @@ class TestStorico : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { app().setClock([] { return QDateTime(QDate(2026, 3, 5), QTime(17, 40, 12)); }); }
+    void init() {
+        app().setClock([] { return QDateTime(QDate(2026, 3, 5), QTime(17, 40, 12)); });
+    }
     void cleanup() { app().setClock({}); }
 
     // A client stored, changed, its history opened: the versions, the changed fields, the print;
@@ -52,14 +54,15 @@ class TestStorico : public QObject {
         TestEnv env;
         TfrmClienti w;
         w.show();
-        typeInto(w.txtCliente, u"Rossi"_s);
+        w.txtCliente->setText(u"Rossi"_s);
         w.cmdSalva->click();
         w.txtCliente->setText(u"Rossi Mario"_s);
         w.txtNote->setText(u"Cliente dal 2026"_s);
         w.cmdSalva->click();
         QCOMPARE(env.takeMessages(), (QList<ShownMessage>{info(kInserted), info(kSaved)}));
 
-        const QString when = QDateTime(QDate(2026, 3, 5), QTime(17, 40, 12)).toString(u"dd/MM/yyyy HH:mm:ss"_s);
+        const QString when =
+            QDateTime(QDate(2026, 3, 5), QTime(17, 40, 12)).toString(u"dd/MM/yyyy HH:mm:ss"_s);
         const QString pdf = env.path(u"storico.pdf"_s);
         env.printToPdf = pdf;
         QStringList unnamed;
@@ -74,14 +77,16 @@ class TestStorico : public QObject {
                 QVERIFY2(newest[0].startsWith(when), qPrintable(newest[0]));
                 QCOMPARE(newest[1], QSysInfo::machineHostName());
                 QCOMPARE(newest.mid(3), (QStringList{u"Modifica"_s, u"2"_s}));
-                QCOMPARE(row(s->grdVersioni, 1).mid(3), (QStringList{u"Nuova scheda"_s, u"1"_s}));
+                // The new card's fields: the name, and the recontact box stored as "No".
+                QCOMPARE(row(s->grdVersioni, 1).mid(3), (QStringList{u"Nuova scheda"_s, u"2"_s}));
                 QCOMPARE(s->grdModifiche->rowCount(), 2);
                 QCOMPARE(row(s->grdModifiche, 0),
                          (QStringList{u"Cognome e nome o ragione sociale"_s, u"Rossi"_s, u"Rossi Mario"_s}));
                 QCOMPARE(row(s->grdModifiche, 1), (QStringList{u"Note"_s, QString(), u"Cliente dal 2026"_s}));
                 s->btnStampa->click();
                 const QString text = pdfLayoutText(pdf);
-                QVERIFY2(text.contains(u"Rossi Mario"_s) && text.contains(u"Cliente dal 2026"_s), qPrintable(text));
+                QVERIFY2(text.contains(u"Rossi Mario"_s) && text.contains(u"Cliente dal 2026"_s),
+                         qPrintable(text));
                 s->grdVersioni->selectRow(1);
                 QCOMPARE(row(s->grdModifiche, 0),
                          (QStringList{u"Cognome e nome o ragione sociale"_s, QString(), u"Rossi"_s}));
@@ -148,16 +153,17 @@ class TestStorico : public QObject {
         w.show();
         for (const QString& name : {u"Bianchi"_s, u"Verdi"_s}) {
             w.cmdNuovo->click();
-            typeInto(w.txtCliente, name);
+            w.txtCliente->setText(name);
             w.cmdSalva->click();
         }
         env.takeMessages();
         TfrmBackup backup;
         backup.btnVerifica->click();
-        QCOMPARE(env.takeMessages(),
-                 QList<ShownMessage>{info(u"La verifica dello storico è stata completata: non ci sono problemi."
-                                          u"\r\n\r\nSono state controllate 2 voci dello storico e 2 schede in "
-                                          u"1 archivio."_s)});
+        QCOMPARE(
+            env.takeMessages(),
+            QList<ShownMessage>{info(u"La verifica dello storico è stata completata: non ci sono problemi."
+                                     u"\r\n\r\nSono state controllate 2 voci dello storico e 2 schede in "
+                                     u"1 archivio."_s)});
 
         QByteArray archive = fileBytes(env.path(kClientiFile));
         archive[TSchedaCliente::Size + 3] = 'X';
