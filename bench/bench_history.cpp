@@ -3,7 +3,8 @@
 // Measures a change saved as the report card saves it (history entry and card, both synced),
 // opening one card's history, verifying the archive with its history against reading both
 // files with `cat`, and the history's size.
-//   cmake -DCAMPIONIX_BENCH=ON … && ./bench/bench_history [folder on the disk to measure]
+//   cmake -DCAMPIONIX_BENCH=ON … && ./bench/bench_history [folder on the disk to measure [keep]]
+// With "keep" the year is made in that folder itself and used again by the next run.
 #include "storage/archivio.h"
 #include "storage/history.h"
 #include "storage/records.h"
@@ -110,9 +111,11 @@ qint64 fileSize(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
-    QTemporaryDir dir(argc > 1
-                          ? QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("history-XXXXXX"))
-                          : QDir::tempPath() + QStringLiteral("/history-XXXXXX"));
+    const bool keep = argc > 2 && qstrcmp(argv[2], "keep") == 0;
+    QTemporaryDir temporary(
+        argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("history-XXXXXX"))
+                 : QDir::tempPath() + QStringLiteral("/history-XXXXXX"));
+    const QDir dir(keep ? QString::fromLocal8Bit(argv[1]) : temporary.path());
     const QString archive = dir.filePath(QStringLiteral("2025.rap"));
     const QString history = dir.filePath(QStringLiteral("Storico/2025.rap.sto"));
     const QString lookup = dir.filePath(QStringLiteral("Storico/2025.rap.stx"));
@@ -123,76 +126,93 @@ int main(int argc, char** argv) {
 
     // The year: every report written as new, then 100,000 changes of a result, each recorded
     // as the program records it (the same entries, written in large blocks and synced once).
-    std::printf("building %d reports and %d history entries in %s ...\n", kCards, kCards + kChanges,
-                qPrintable(dir.path()));
     auto t0 = Clock::now();
-    std::vector<QByteArray> cards(kCards);
-    std::vector<qint64> latest(kCards, 0);
-    {
-        QFile h(history);
-        if (!h.open(QIODevice::WriteOnly)) return 1;
-        const QByteArray header = History::makeFileHeader(R, QByteArray(16, '\x5a'));
-        h.write(header);
-        QByteArray previous = History::sha256(header.constData(), header.size());
-        qint64 offset = header.size();
-        quint64 sequence = 0;
-        QByteArray block;
-        auto append = [&](qint64 index, const QByteArray& oldCard, const QByteArray& newCard) {
-            History::NewEntry e;
-            e.sequence = ++sequence;
-            e.index = index;
-            e.previousOfCard = latest[size_t(index)];
-            e.kind = oldCard.isEmpty() ? History::Kind::New : History::Kind::Change;
-            e.author = author;
-            e.oldCard = oldCard;
-            e.newCard = newCard;
-            e.previousHash = previous;
-            const QByteArray bytes = History::encodeEntry(e);
-            previous = bytes.right(32);
-            latest[size_t(index)] = offset;
-            offset += bytes.size();
-            block += bytes;
-            if (block.size() > (32 << 20)) {
-                h.write(block);
-                block.clear();
+    const bool made = keep && QFileInfo(archive).size() >= qint64(kCards) * R && QFileInfo::exists(history);
+    if (!made) {
+        std::printf("building %d reports and %d history entries in %s ...\n", kCards, kCards + kChanges,
+                    qPrintable(dir.path()));
+        std::vector<QByteArray> cards(kCards);
+        std::vector<qint64> latest(kCards, 0);
+        {
+            QFile h(history);
+            if (!h.open(QIODevice::WriteOnly)) return 1;
+            const QByteArray header = History::makeFileHeader(R, QByteArray(16, '\x5a'));
+            h.write(header);
+            QByteArray previous = History::sha256(header.constData(), header.size());
+            qint64 offset = header.size();
+            quint64 sequence = 0;
+            QByteArray block;
+            auto append = [&](qint64 index, const QByteArray& oldCard, const QByteArray& newCard) {
+                History::NewEntry e;
+                e.sequence = ++sequence;
+                e.index = index;
+                e.previousOfCard = latest[size_t(index)];
+                e.kind = oldCard.isEmpty() ? History::Kind::New : History::Kind::Change;
+                e.author = author;
+                e.oldCard = oldCard;
+                e.newCard = newCard;
+                e.previousHash = previous;
+                const QByteArray bytes = History::encodeEntry(e);
+                previous = bytes.right(32);
+                latest[size_t(index)] = offset;
+                offset += bytes.size();
+                block += bytes;
+                if (block.size() > (32 << 20)) {
+                    h.write(block);
+                    block.clear();
+                }
+            };
+            for (int i = 0; i < kCards; ++i) {
+                cards[size_t(i)] = reportCard(i, random);
+                append(i, {}, cards[size_t(i)]);
             }
-        };
-        for (int i = 0; i < kCards; ++i) {
-            cards[size_t(i)] = reportCard(i, random);
-            append(i, {}, cards[size_t(i)]);
-        }
-        for (int c = 0; c < kChanges; ++c) {
-            const int i = random.bounded(kCards);
-            QByteArray next = cards[size_t(i)];
-            changeResult(next, random);
-            append(i, cards[size_t(i)], next);
-            cards[size_t(i)] = next;
-        }
-        h.write(block);
-        h.flush();
-        ::fdatasync(h.handle());
-    }
-    {
-        QFile a(archive);
-        if (!a.open(QIODevice::WriteOnly)) return 1;
-        QByteArray block;
-        for (const QByteArray& c : cards) {
-            block += c;
-            if (block.size() > (64 << 20)) {
-                a.write(block);
-                block.clear();
+            for (int c = 0; c < kChanges; ++c) {
+                const int i = random.bounded(kCards);
+                QByteArray next = cards[size_t(i)];
+                changeResult(next, random);
+                append(i, cards[size_t(i)], next);
+                cards[size_t(i)] = next;
             }
+            h.write(block);
+            h.flush();
+            ::fdatasync(h.handle());
         }
-        a.write(block);
-        a.flush();
-        ::fdatasync(a.handle());
+        {
+            QFile a(archive);
+            if (!a.open(QIODevice::WriteOnly)) return 1;
+            QByteArray block;
+            for (const QByteArray& c : cards) {
+                block += c;
+                if (block.size() > (64 << 20)) {
+                    a.write(block);
+                    block.clear();
+                }
+            }
+            a.write(block);
+            a.flush();
+            ::fdatasync(a.handle());
+        }
+        std::printf("built in %.1f s\n", msSince(t0) / 1000);
     }
-    std::printf("built in %.1f s\n", msSince(t0) / 1000);
     const qint64 archiveBytes = fileSize(archive);
     const qint64 historyBytes = fileSize(history);
     std::printf("archive %.1f MB, history %.1f MB = %.2f %% of the archive (%.0f bytes an entry)\n",
                 archiveBytes / 1048576.0, historyBytes / 1048576.0, 100.0 * historyBytes / archiveBytes,
                 double(historyBytes) / (kCards + kChanges));
+
+    // A report card compressed as an entry keeps it.
+    {
+        QRandomGenerator sample(7);
+        const QByteArray one = reportCard(1, sample);
+        for (int level : {6, 9}) {
+            const auto t = Clock::now();
+            qsizetype size = 0;
+            for (int n = 0; n < 200; ++n)
+                size = qCompress(one, level).size();
+            std::printf("a report card at zlib level %d: %lld bytes, %.3f ms\n", level, qint64(size),
+                        msSince(t) / 200);
+        }
+    }
 
     // The lookup made from nothing (what the first reader or save does after a restore).
     t0 = Clock::now();
@@ -210,7 +230,12 @@ int main(int argc, char** argv) {
     std::vector<double> saves;
     for (int s = 0; s < 200; ++s) {
         const int i = random.bounded(kCards);
-        QByteArray next = cards[size_t(i)];
+        QByteArray next(R, '\0');
+        {
+            TArchivioSchede a(archive, R);
+            a.seek(i);
+            a.readNext(next.data());
+        }
         changeResult(next, random);
         const auto t = Clock::now();
         TArchivioSchede a(archive, R);
@@ -219,7 +244,6 @@ int main(int argc, char** argv) {
         a.writeNext(next.constData(), &journal);
         a.close();
         saves.push_back(msSince(t));
-        cards[size_t(i)] = next;
     }
     report("save a change (entry and card synced)", saves);
 
@@ -252,7 +276,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         const History::Verification v = History::verify(archive, history, lookup, R, author);
         verifies.push_back(msSince(t0));
-        if (!v.ok() || v.entries != kCards + kChanges + 200 || v.cards != kCards)
+        if (!v.ok() || v.entries < kCards + kChanges + 200 || v.cards != kCards)
             std::printf("verification: %lld entries, %lld cards, %lld problems\n", v.entries, v.cards,
                         qint64(v.problems.size()));
     }

@@ -166,10 +166,8 @@ void TfrmStorico::build() {
     grdModifiche->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     grdModifiche->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     grdModifiche->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    grdModifiche->setWordWrap(true);
-    // Long values wrap: the rows grow to them whenever the columns change width.
-    connect(grdModifiche->horizontalHeader(), &QHeaderView::sectionResized, grdModifiche,
-            &QTableWidget::resizeRowsToContents);
+    // One line a field; a long value is shown whole by its tooltip and in the print.
+    grdModifiche->setTextElideMode(Qt::ElideRight);
     inside->addWidget(grdModifiche, 3);
     lblModifiche->setBuddy(grdModifiche);
 
@@ -312,9 +310,11 @@ void TfrmStorico::showChanges() {
     }
     grdModifiche->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < 3; ++c)
-            grdModifiche->setItem(r, c, new QTableWidgetItem(rows[r][c]));
-    grdModifiche->resizeRowsToContents();
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(rows[r][c]);
+            item->setToolTip(rows[r][c]);
+            grdModifiche->setItem(r, c, item);
+        }
 }
 
 QString TfrmStorico::versionTitle() const {

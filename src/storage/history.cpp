@@ -19,11 +19,30 @@ namespace campionix::History {
 
 // ---- Hashes ----
 
+namespace {
+
+// The digest fetched once and a context kept per thread: fetching it for every entry costs
+// more than hashing the entry.
+struct Sha256 {
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Sha256() {
+        EVP_MD_CTX_free(ctx);
+        EVP_MD_free(md);
+    }
+};
+
+} // namespace
+
 QByteArray sha256(const char* data, qint64 size) {
+    static thread_local Sha256 sha;
     QByteArray out(32, '\0');
     unsigned int length = 32;
-    EVP_Digest(data, static_cast<size_t>(size), reinterpret_cast<unsigned char*>(out.data()), &length,
-               EVP_sha256(), nullptr);
+    if (!sha.md || !sha.ctx || !EVP_DigestInit_ex(sha.ctx, sha.md, nullptr) ||
+        !EVP_DigestUpdate(sha.ctx, data, static_cast<size_t>(size)) ||
+        !EVP_DigestFinal_ex(sha.ctx, reinterpret_cast<unsigned char*>(out.data()), &length))
+        EVP_Digest(data, static_cast<size_t>(size), reinterpret_cast<unsigned char*>(out.data()), &length,
+                   EVP_sha256(), nullptr);
     return out;
 }
 
