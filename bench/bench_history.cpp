@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
     }
 
     // The lookup made from nothing (what the first reader or save does after a restore).
+    QFile::remove(lookup);
     t0 = Clock::now();
     {
         Posix::Descriptor fd(Posix::open(history, Posix::Read));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <openssl/evp.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace campionix::History {
 
@@ -791,6 +793,38 @@ Verification verify(const QString& archivePath, const QString& historyPath, cons
                                           : Problem{Problem::Unreadable, 0, 0, causeOf(errno)});
         return v;
     }
+    // Where most cards have a history (the usual case) their fingerprints are taken on a
+    // second thread while this one reads the history: the two take about as long as reading
+    // both files.
+    const qint64 count = archiveThere ? Posix::size(archive.get()) / recordSize : 0;
+    const bool wholeArchive = count > 0 && (reader.size() / 400) * 16 >= count;
+    std::vector<quint64> prints(size_t(wholeArchive ? count : 0));
+    int readErrors[2] = {0, 0};
+    auto fingerprints = [&](qint64 from, qint64 to, int& error) {
+        const qint64 perBlock = std::max<qint64>(1, kBlock / recordSize);
+        QByteArray block;
+        for (qint64 first = from; first < to; first += perBlock) {
+            const qint64 n = std::min(perBlock, to - first);
+            block.resize(n * recordSize);
+            if (!Posix::readAt(archive.get(), block.data(), block.size(), first * recordSize)) {
+                error = errno ? errno : EIO;
+                return;
+            }
+            for (qint64 i = 0; i < n; ++i)
+                prints[size_t(first + i)] = fingerprint(block.constData() + i * recordSize, recordSize);
+        }
+    };
+    // The history takes a share of this thread's time: the other takes more of the archive.
+    const qint64 split =
+        wholeArchive ? std::min(count, qint64(count * std::min(0.9, 0.5 + double(reader.size()) /
+                                                                              double(count * recordSize))))
+                     : 0;
+    std::thread other;
+    if (wholeArchive) other = std::thread(fingerprints, 0, split, std::ref(readErrors[0]));
+    auto joined = qScopeGuard([&] {
+        if (other.joinable()) other.join();
+    });
+
     std::map<qint64, LastVersion> last;
     std::vector<quint64> sequences;
     QByteArray expected = reader.header().hash;
@@ -823,17 +857,25 @@ Verification verify(const QString& archivePath, const QString& historyPath, cons
         v.problems.append({Problem::ChainBroken, firstBreak, 0, {}});
 
     if (!archiveThere) return v;
-    const qint64 count = Posix::size(archive.get()) / recordSize;
-    auto compare = [&](qint64 index, const char* card) {
+    auto compare = [&](qint64 index, quint64 print) {
         const LastVersion& l = last[index];
         ++v.cards;
-        if (!l.card || fingerprint(card, recordSize) != l.print)
-            v.problems.append({Problem::CardChanged, index + 1, 0, {}});
+        if (!l.card || print != l.print) v.problems.append({Problem::CardChanged, index + 1, 0, {}});
     };
     QList<Problem> missing;
     for (const auto& [index, l] : last)
         if (index >= count && l.card) missing.append({Problem::CardMissing, index + 1, 0, {}});
-    if (qint64(last.size()) * 16 < count) {
+    if (wholeArchive) {
+        fingerprints(split, count, readErrors[1]);
+        if (other.joinable()) other.join();
+        for (const int error : readErrors) {
+            if (!error) continue;
+            v.problems.append({Problem::Unreadable, 0, 0, causeOf(error)});
+            return v;
+        }
+        for (const auto& [index, l] : last)
+            if (index < count) compare(index, prints[size_t(index)]);
+    } else {
         // Few cards with a history: each read on its own.
         QByteArray card(recordSize, '\0');
         for (const auto& [index, l] : last) {
@@ -842,20 +884,7 @@ Verification verify(const QString& archivePath, const QString& historyPath, cons
                 v.problems.append({Problem::Unreadable, 0, 0, causeOf(errno)});
                 return v;
             }
-            compare(index, card.constData());
-        }
-    } else {
-        const qint64 perBlock = std::max<qint64>(1, kBlock / recordSize);
-        QByteArray block;
-        for (qint64 first = 0; first < count; first += perBlock) {
-            const qint64 n = std::min(perBlock, count - first);
-            block.resize(n * recordSize);
-            if (!Posix::readAt(archive.get(), block.data(), block.size(), first * recordSize)) {
-                v.problems.append({Problem::Unreadable, 0, 0, causeOf(errno)});
-                return v;
-            }
-            for (auto it = last.lower_bound(first); it != last.end() && it->first < first + n; ++it)
-                compare(it->first, block.constData() + (it->first - first) * recordSize);
+            compare(index, fingerprint(card.constData(), recordSize));
         }
     }
     v.problems += missing;
