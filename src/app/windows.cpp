@@ -1,4 +1,5 @@
 #include "app/windows.h"
+#include "core/programfolder.h"
 
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"
@@ -29,6 +30,7 @@ void startUp() {
     // Named temporary files of a replacement cut short (where the file system has no nameless ones).
     removeDurableLeftovers(app().programFolder());
     removeDurableLeftovers(Attachments::folder());
+    removeDurableLeftovers(app().path(kHistoryFolder));
     // The task switcher and the desktop entry know the program by its icon and by campionix.desktop;
     // a secondary window without an icon of its own shows the program's.
     QApplication::setWindowIcon(Art::icon(QStringLiteral("app_icon")));
