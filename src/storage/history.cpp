@@ -728,12 +728,17 @@ bool Verification::ok() const {
 namespace {
 
 struct LastVersion {
-    bool card = false;
+    bool known = false; // the card has a history
+    bool card = false;  // its last version is a card (not a new card that never landed)
     quint64 print = 0;
 };
 
 // Problems of the order of the entries, from their sequence numbers in file order.
 void orderProblems(const std::vector<quint64>& sequences, QList<Problem>& out) {
+    bool inOrder = true;
+    for (size_t i = 0; inOrder && i < sequences.size(); ++i)
+        inOrder = sequences[i] == i + 1;
+    if (inOrder) return;
     std::set<quint64> seen(sequences.begin(), sequences.end());
     const quint64 highest = seen.empty() ? 0 : *seen.rbegin();
     for (quint64 n = 1; n <= highest; ++n) {
@@ -825,7 +830,9 @@ Verification verify(const QString& archivePath, const QString& historyPath, cons
         if (other.joinable()) other.join();
     });
 
-    std::map<qint64, LastVersion> last;
+    // The last version of each card: by index for the archive's cards, aside for any other.
+    std::vector<LastVersion> last(static_cast<size_t>(count));
+    std::map<qint64, LastVersion> beyond;
     std::vector<quint64> sequences;
     QByteArray expected = reader.header().hash;
     qint64 position = 0;
@@ -840,7 +847,11 @@ Verification verify(const QString& archivePath, const QString& historyPath, cons
                 v.problems.append({Problem::Altered, position, 0, {}});
                 altered = true;
             } else {
-                last[e.index] = {e.hasNew, e.newPrint};
+                const LastVersion l{true, e.hasNew, e.newPrint};
+                if (e.index >= 0 && e.index < count)
+                    last[size_t(e.index)] = l;
+                else
+                    beyond[e.index] = l;
             }
             sequences.push_back(e.sequence);
             if (e.previousHash != expected && !firstBreak) firstBreak = position;
@@ -858,12 +869,12 @@ Verification verify(const QString& archivePath, const QString& historyPath, cons
 
     if (!archiveThere) return v;
     auto compare = [&](qint64 index, quint64 print) {
-        const LastVersion& l = last[index];
+        const LastVersion& l = last[size_t(index)];
         ++v.cards;
         if (!l.card || print != l.print) v.problems.append({Problem::CardChanged, index + 1, 0, {}});
     };
     QList<Problem> missing;
-    for (const auto& [index, l] : last)
+    for (const auto& [index, l] : beyond)
         if (index >= count && l.card) missing.append({Problem::CardMissing, index + 1, 0, {}});
     if (wholeArchive) {
         fingerprints(split, count, readErrors[1]);
@@ -873,13 +884,13 @@ Verification verify(const QString& archivePath, const QString& historyPath, cons
             v.problems.append({Problem::Unreadable, 0, 0, causeOf(error)});
             return v;
         }
-        for (const auto& [index, l] : last)
-            if (index < count) compare(index, prints[size_t(index)]);
+        for (qint64 index = 0; index < count; ++index)
+            if (last[size_t(index)].known) compare(index, prints[size_t(index)]);
     } else {
         // Few cards with a history: each read on its own.
         QByteArray card(recordSize, '\0');
-        for (const auto& [index, l] : last) {
-            if (index >= count) continue;
+        for (qint64 index = 0; index < count; ++index) {
+            if (!last[size_t(index)].known) continue;
             if (!Posix::readAt(archive.get(), card.data(), recordSize, index * recordSize)) {
                 v.problems.append({Problem::Unreadable, 0, 0, causeOf(errno)});
                 return v;
