@@ -12,15 +12,19 @@
 #include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "output/frmallegacartella.h"
+#include "output/frmstorico.h"
 #include "output/pdfsignature.h"
 #include "reports/frmcalendario.h"
 #include "reports/frmfirma.h"
 #include "reports/frmimportarisultati.h"
 #include "reports/frmmenurapporti.h"
 #include "reports/frmrapporti.h"
+#include "storage/archivio.h"
+#include "storage/history.h"
 #include "storage/inifile.h"
 #include "storage/records.h"
 #include "ui/appcontext.h"
+#include "ui/cardarchive.h"
 #include "ui/messages.h"
 #include "ui/services.h"
 #include "ui/widgets.h"
@@ -43,6 +47,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 using namespace campionix;
 using namespace Qt::StringLiterals;
@@ -328,5 +333,59 @@ int main(int argc, char** argv) {
     progress->setValue(420);
     progress->show();
     save(progress.get(), u"backup_progresso"_s);
+    progress.reset();
+    backup.hide();
+
+    // The history of a client card: created, then changed twice from two workstations.
+    {
+        TSchedaCliente card;
+        card.setText(u"Cliente", u"BIANCHI LAURA"_s);
+        card.setText(u"ComuneRes", u"Reggio Emilia"_s);
+        card.setText(u"TelCel", u"333 1234567"_s);
+        card.setText(u"Ricontatta", kNo);
+        struct Step {
+            QDateTime when;
+            const char16_t* host;
+            const char16_t* user;
+            std::function<void(TSchedaCliente&)> change;
+        };
+        const QList<Step> steps = {
+            {QDateTime(QDate(2026, 1, 12), QTime(9, 14, 3)), u"accettazione", u"marco",
+             [](TSchedaCliente&) {}},
+            {QDateTime(QDate(2026, 2, 20), QTime(15, 41, 27)), u"laboratorio-2", u"laura",
+             [](TSchedaCliente& c) {
+                 c.setText(u"Email", u"laura.bianchi@esempio.it"_s);
+                 c.setText(u"CodFisc", u"BNCLRA78C54G337X"_s);
+             }},
+            {QDateTime(QDate(2026, 3, 5), QTime(11, 5, 50)), u"accettazione", u"marco",
+             [](TSchedaCliente& c) {
+                 c.setText(u"TelCel", u"347 7654321"_s);
+                 c.setText(u"IndirizzoRes", u"Via Garibaldi 12"_s);
+                 c.setText(u"Questioni", u"Attende il preventivo per le analisi microbiologiche"_s);
+                 c.setText(u"Ricontatta", kSi);
+             }},
+        };
+        qint64 position = 0;
+        for (const Step& s : steps) {
+            s.change(card);
+            TArchivioSchede archive(app().path(kClientiFile), TSchedaCliente::Size);
+            History::Journal journal(app().path(historyFileName(kClientiFile)),
+                                     app().path(historyLookupName(kClientiFile)),
+                                     {s.when, QString::fromUtf16(s.host), QString::fromUtf16(s.user)});
+            if (position)
+                archive.seek(position - 1);
+            else
+                archive.seekEnd();
+            archive.writeNext(card, &journal);
+            position = archive.position();
+        }
+        clients.setWindowState(Qt::WindowNoState);
+        clients.setGeometry(0, 0, 1366, 768);
+        clients.show();
+        CardArchive cardArchive(&clients, TSchedaCliente::layoutDef(), kClientiFile, clients.lblPosizione);
+        TfrmStorico history(&clients, cardArchive, position, {});
+        history.show();
+        save(&history, u"storico"_s);
+    }
     return 0;
 }

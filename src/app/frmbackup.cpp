@@ -2,6 +2,7 @@
 
 #include "core/backup.h"
 #include "core/programfolder.h"
+#include "output/frmstorico.h"
 #include "storage/inifile.h"
 #include "ui/aids.h"
 #include "ui/appcontext.h"
@@ -49,6 +50,9 @@ const Command kCommands[] = {
      u"Crea una copia di sicurezza di tutti i dati in una cartella a scelta."},
     {&TfrmBackup::btnRipristina, u"btnRipristina", u"Ripristina…", u"cmd_ripristina",
      u"Sostituisce i dati attuali con quelli di una copia di sicurezza, dopo averla controllata."},
+    {&TfrmBackup::btnVerifica, u"btnVerifica", u"Verifica i dati", u"cmd_verifica_dati",
+     u"Verifica lo storico delle modifiche di ogni archivio e che le schede corrispondano alla loro ultima "
+     u"versione."},
     {&TfrmBackup::btnChiudi, u"btnChiudi", u"Chiudi", u"cmd_esci",
      u"Chiude la finestra e torna al menu principale."},
 };
@@ -211,7 +215,8 @@ TfrmBackup::TfrmBackup(QWidget* owner)
         u"buona. Conviene crearla spesso e conservarla su un altro disco o su una chiavetta USB.\n\n"
         u"Il ripristino controlla per intero la copia scelta, mostra i file che verranno sostituiti e, "
         u"dopo la conferma, salva automaticamente i dati attuali nella cartella della copia prima di "
-        u"sostituirli."_s,
+        u"sostituirli. La verifica dei dati controlla lo storico delle modifiche di ogni archivio e che "
+        u"ogni scheda corrisponda alla sua ultima versione registrata."_s,
         panel);
     lblSpiegazione->setObjectName(u"lblSpiegazione"_s);
     lblSpiegazione->setWordWrap(true);
@@ -260,12 +265,14 @@ TfrmBackup::TfrmBackup(QWidget* owner)
     }
     buttons->addWidget(btnCrea);
     buttons->addWidget(btnRipristina);
+    buttons->addWidget(btnVerifica);
     buttons->addStretch();
     buttons->addWidget(btnChiudi);
     column->addLayout(buttons);
 
-    panInfo =
-        makeStatusLine(background, u"Scegliere se creare una copia di sicurezza o ripristinarne una."_s, 26);
+    panInfo = makeStatusLine(
+        background, u"Scegliere se creare una copia di sicurezza, ripristinarne una o verificare i dati."_s,
+        26);
     column->addWidget(panInfo);
 
     m_hover = new StatusHover(this, panInfo);
@@ -280,9 +287,12 @@ TfrmBackup::TfrmBackup(QWidget* owner)
     connect(btnCrea, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnCreaClick(); }); });
     connect(btnRipristina, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { btnRipristinaClick(); }); });
+    connect(btnVerifica, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { btnVerificaClick(); }); });
     connect(btnChiudi, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(btnCrea, btnRipristina);
-    setTabOrder(btnRipristina, btnChiudi);
+    setTabOrder(btnRipristina, btnVerifica);
+    setTabOrder(btnVerifica, btnChiudi);
     setTabOrder(btnChiudi, grdRipristino);
 
     showFolder();
@@ -497,6 +507,10 @@ void TfrmBackup::btnRipristinaClick() {
             r.keptNewCards.join(u"\r\n"_s);
     text += notSyncedNote(r.notSynced);
     Messages::info(this, text);
+}
+
+void TfrmBackup::btnVerificaClick() {
+    TfrmStorico::verifyFolder(this);
 }
 
 void openBackup(QWidget* owner) {

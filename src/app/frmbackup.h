@@ -34,6 +34,7 @@ class TfrmBackup : public QDialog {
     QLabel* lblCartella;
     QPushButton* btnCrea;
     QPushButton* btnRipristina;
+    QPushButton* btnVerifica;
     QPushButton* btnChiudi;
     QLabel* lblCopia;
     QTableWidget* grdRipristino;
@@ -41,6 +42,8 @@ class TfrmBackup : public QDialog {
 
     void btnCreaClick();
     void btnRipristinaClick();
+    // The check of the folder: every history of the program folder, with its archive.
+    void btnVerificaClick();
 
     // Texts the window shows (also for the guide and the tests).
     static QString restoreQuestion();

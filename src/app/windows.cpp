@@ -1,4 +1,5 @@
 #include "app/windows.h"
+#include "core/programfolder.h"
 
 #include "app/frmavvio.h"
 #include "app/frmpassword.h"

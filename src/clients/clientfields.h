@@ -117,13 +117,14 @@ struct ClientCommand {
     std::u16string_view sentence;
 };
 
-inline constexpr std::array<ClientCommand, 12> kClientCommands = {{
+inline constexpr std::array<ClientCommand, 13> kClientCommands = {{
     {"cmdNuovo", "cmd_nuovo", u"Nuovo", u"Prepara la schermata per la registrazione di una nuova scheda."},
     {"cmdDuplica", "cmd_duplica", u"Duplica",
      u"Prepara la schermata per la registrazione di una nuova scheda duplicando i dati correnti."},
     {"cmdFile", "cmd_file", u"Allega file", u"Allega file alla scheda corrente."},
     {"cmdSalva", "cmd_salva", u"Salva", u"Salva la scheda corrente in archivio."},
     {"cmdTrova", "cmd_trova", u"Trova", u"Trova una scheda in archivio."},
+    {"cmdStorico", "cmd_storico", u"Storico", u"Mostra lo storico delle modifiche della scheda."},
     {"cmdAnteprima", "cmd_anteprima", u"Anteprima", u"Visualizza l'anteprima di stampa."},
     {"cmdStampa", "cmd_stampa", u"Stampa", u"Stampa la scheda corrente."},
     {"cmdPDF", "cmd_pdf", u"Crea PDF", u"Esporta la scheda in formato PDF."},

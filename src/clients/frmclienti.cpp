@@ -1,6 +1,7 @@
 #include "clients/frmclienti.h"
 #include "core/programfolder.h"
 #include "output/frmallegacartella.h"
+#include "output/frmstorico.h"
 
 #include "checks/checkwindows.h"
 #include "clients/clientfields.h"
@@ -310,6 +311,7 @@ void TfrmClienti::bindMembers() {
     find(cmdFile, "cmdFile");
     find(cmdSalva, "cmdSalva");
     find(cmdTrova, "cmdTrova");
+    find(cmdStorico, "cmdStorico");
     find(cmdAnteprima, "cmdAnteprima");
     find(cmdStampa, "cmdStampa");
     find(cmdPDF, "cmdPDF");
@@ -390,6 +392,7 @@ void TfrmClienti::wireCommands() {
         {cmdDuplica, &TfrmClienti::cmdDuplicaClick},
         {cmdSalva, &TfrmClienti::cmdSalvaClick},
         {cmdTrova, &TfrmClienti::cmdTrovaClick},
+        {cmdStorico, &TfrmClienti::cmdStoricoClick},
         {cmdRicontatta, &TfrmClienti::cmdRicontattaClick},
         {cmdEsporta, &TfrmClienti::cmdEsportaClick},
         {cmdEsci, &TfrmClienti::cmdEsciClick},
@@ -478,6 +481,10 @@ void TfrmClienti::cmdSalvaClick() {
             this, txtCliente,
             QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del cliente.")))
         m_archive->store();
+}
+
+void TfrmClienti::cmdStoricoClick() {
+    openCardHistory(this, *m_archive, lblPosizione->text(), {});
 }
 
 void TfrmClienti::cmdTrovaClick() {

@@ -70,6 +70,7 @@ class TfrmClienti : public QWidget {
     PictureButton* cmdFile;
     PictureButton* cmdSalva;
     PictureButton* cmdTrova;
+    PictureButton* cmdStorico;
     PictureButton* cmdAnteprima;
     PictureButton* cmdStampa;
     PictureButton* cmdPDF;
@@ -103,6 +104,7 @@ class TfrmClienti : public QWidget {
     void cmdDuplicaClick();
     void cmdSalvaClick();
     void cmdTrovaClick();
+    void cmdStoricoClick();
     void cmdRicontattaClick();
     void cmdPrimoClick();
     void cmdIndietroClick();

@@ -2,6 +2,7 @@
 
 #include "core/programfolder.h"
 #include "storage/durablefile.h"
+#include "storage/history.h"
 #include "storage/posixfile.h"
 
 #include <QDir>
@@ -248,75 +249,41 @@ class ZipWriter {
         return zipFailed();
     }
 
+    // The files the copy holds: an archive's history goes in right after it, under its lock.
+    void setListed(const QStringList& files) { m_listed = QSet<QString>(files.begin(), files.end()); }
+
     // Adds one data file, opened from the folder's descriptor without following any
     // link. An archive is read whole under the shared lock into a private
-    // temporary copy: no append or overwrite is half done meanwhile, so every card
-    // is in the copy as it was before a write or after it; writers of other copies
-    // wait only for that reading, not for the compression. Where no temporary copy
-    // can be made, the archive is compressed under the lock.
+    // temporary copy, and so is its history, under the same hold: no append or
+    // overwrite is half done meanwhile, so every card is in the copy as it was
+    // before a write or after it, with the history that goes with it; writers of
+    // other copies wait only for that reading, not for the compression. Where no
+    // temporary copy can be made, the files are compressed under the lock.
     bool add(const QString& name) {
-        m_file = name;
-        const QString path = QDir(m_folder).filePath(name);
-        Posix::Descriptor fd(Posix::openBeneath(m_folderFd, name, Posix::Read));
-        if (!fd) return ioFailed(path, errno, name);
+        if (written(name)) return true;
         const int record = ProgramFolder::recordSizeOf(name);
+        Source main;
+        if (!open(name, main)) return false;
         Posix::FileLock lock;
-        if (record) lock.acquire(fd.get(), Posix::FileLock::Kind::Shared);
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) return ioFailed(path, errno, name);
-        qint64 size = st.st_size;
-        // A fragment after the last whole card (an append cut short) is no card.
-        if (record) size -= size % record;
-
-        int source = fd.get();
-        Posix::Descriptor snapshot;
-        if (record && m_tempFd >= 0) {
-            snapshot.reset(Posix::openTemporary(m_tempFd));
-            bool copied = bool(snapshot);
-            for (qint64 offset = 0; copied && offset < size;) {
-                const qint64 n = std::min(kChunk, size - offset);
-                if (!Posix::readAt(fd.get(), m_buffer.data(), n, offset))
-                    return readFailed(path, fd.get(), size);
-                copied = Posix::writeAll(snapshot.get(), m_buffer.constData(), n);
-                offset += n;
-                if (!m_tick(0)) return false;
-            }
-            if (copied) {
-                source = snapshot.get();
-                lock.release();
-            } else {
-                snapshot.reset();
-            }
+        if (record) lock.acquire(main.fd.get(), Posix::FileLock::Kind::Shared);
+        // A history is appended under its archive's lock: held, no entry is half written.
+        Posix::Descriptor archiveFd;
+        if (const QString archive = ProgramFolder::archiveOfHistory(name); !archive.isEmpty()) {
+            archiveFd.reset(Posix::openBeneath(m_folderFd, archive, Posix::Read));
+            if (archiveFd) lock.acquire(archiveFd.get(), Posix::FileLock::Kind::Shared);
         }
-
-        std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
-        archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
-        archive_entry_set_size(entry.get(), size);
-        archive_entry_set_mtime(entry.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-        if (isCompressedKind(name))
-            archive_write_zip_set_compression_store(m_zip.get());
-        else
-            archive_write_zip_set_compression_deflate(m_zip.get());
-        if (archive_write_header(m_zip.get(), entry.get()) != ARCHIVE_OK) return zipFailed();
-        for (qint64 offset = 0; offset < size;) {
-            const qint64 n = std::min(kChunk, size - offset);
-            if (!Posix::readAt(source, m_buffer.data(), n, offset)) {
-                if (source != fd.get()) return ioFailed(path, errno, name);
-                return readFailed(path, fd.get(), size);
-            }
-            if (archive_write_data(m_zip.get(), m_buffer.constData(), static_cast<size_t>(n)) != n)
-                return zipFailed();
-            offset += n;
-            if (!m_tick(n)) return false;
+        if (!measure(main)) return false;
+        Source history;
+        const QString historyName = record ? historyFileName(name) : QString();
+        const bool withHistory = record && m_listed.contains(historyName) && !written(historyName);
+        if (withHistory && (!open(historyName, history) || !measure(history))) return false;
+        if (lock.held() && m_tempFd >= 0) {
+            bool copied = false;
+            if (!copy(main, copied)) return false;
+            if (copied && withHistory && !copy(history, copied)) return false;
+            if (copied) lock.release();
         }
-        if (archive_write_finish_entry(m_zip.get()) != ARCHIVE_OK) return zipFailed();
-        CopyEntry e;
-        e.name = name;
-        e.size = size;
-        m_written.append(e);
-        return true;
+        return write(main) && (!withHistory || write(history));
     }
 
     bool close() {
@@ -334,6 +301,100 @@ class ZipWriter {
     const QString& file() const { return m_file; }
 
   private:
+    // One data file on its way into the zip.
+    struct Source {
+        QString name;
+        QString path;
+        Posix::Descriptor fd;       // the file itself
+        Posix::Descriptor snapshot; // its private copy, once made
+        struct stat st {};
+        qint64 size = 0;
+        int reading() const { return snapshot ? snapshot.get() : fd.get(); }
+    };
+
+    bool written(const QString& name) const {
+        for (const CopyEntry& done : m_written)
+            if (done.name == name) return true;
+        return false;
+    }
+
+    bool open(const QString& name, Source& source) {
+        m_file = name;
+        source.name = name;
+        source.path = QDir(m_folder).filePath(name);
+        source.fd.reset(Posix::openBeneath(m_folderFd, name, Posix::Read));
+        return source.fd || ioFailed(source.path, errno, name);
+    }
+
+    // The bytes the copy takes: whole cards of an archive, whole entries of a history.
+    bool measure(Source& source) {
+        m_file = source.name;
+        if (::fstat(source.fd.get(), &source.st) != 0) return ioFailed(source.path, errno, source.name);
+        source.size = source.st.st_size;
+        // A fragment after the last whole card (an append cut short) is no card.
+        if (const int record = ProgramFolder::recordSizeOf(source.name)) source.size -= source.size % record;
+        // Nor is an entry cut short at the end of a history.
+        if (!ProgramFolder::archiveOfHistory(source.name).isEmpty()) {
+            source.size = History::wholeSize(source.fd.get());
+            if (source.size < 0) return ioFailed(source.path, errno, source.name);
+        }
+        return true;
+    }
+
+    // Copies the file into a private temporary file; `copied` is false (and the
+    // file is read in place) where no such file can be made or written.
+    bool copy(Source& source, bool& copied) {
+        m_file = source.name;
+        copied = false;
+        source.snapshot.reset(Posix::openTemporary(m_tempFd));
+        if (!source.snapshot) return true;
+        for (qint64 offset = 0; offset < source.size;) {
+            const qint64 n = std::min(kChunk, source.size - offset);
+            if (!Posix::readAt(source.fd.get(), m_buffer.data(), n, offset))
+                return readFailed(source.path, source.fd.get(), source.size);
+            if (!Posix::writeAll(source.snapshot.get(), m_buffer.constData(), n)) {
+                source.snapshot.reset();
+                return true;
+            }
+            offset += n;
+            if (!m_tick(0)) return false;
+        }
+        copied = true;
+        return true;
+    }
+
+    bool write(Source& source) {
+        m_file = source.name;
+        std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+        archive_entry_set_pathname_utf8(entry.get(), source.name.toUtf8().constData());
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_size(entry.get(), source.size);
+        archive_entry_set_mtime(entry.get(), source.st.st_mtim.tv_sec, source.st.st_mtim.tv_nsec);
+        if (isCompressedKind(source.name))
+            archive_write_zip_set_compression_store(m_zip.get());
+        else
+            archive_write_zip_set_compression_deflate(m_zip.get());
+        if (archive_write_header(m_zip.get(), entry.get()) != ARCHIVE_OK) return zipFailed();
+        for (qint64 offset = 0; offset < source.size;) {
+            const qint64 n = std::min(kChunk, source.size - offset);
+            if (!Posix::readAt(source.reading(), m_buffer.data(), n, offset)) {
+                if (source.snapshot) return ioFailed(source.path, errno, source.name);
+                return readFailed(source.path, source.fd.get(), source.size);
+            }
+            if (archive_write_data(m_zip.get(), m_buffer.constData(), static_cast<size_t>(n)) != n)
+                return zipFailed();
+            offset += n;
+            if (!m_tick(n)) return false;
+        }
+        if (archive_write_finish_entry(m_zip.get()) != ARCHIVE_OK) return zipFailed();
+        CopyEntry e;
+        e.name = source.name;
+        e.size = source.size;
+        m_written.append(e);
+        return true;
+    }
+
     bool zipFailed() {
         // A failed write of the sink is the replacement's to report.
         if (!m_sink.failed()) {
@@ -376,6 +437,7 @@ class ZipWriter {
     QString m_error;
     QString m_path;
     QString m_file;
+    QSet<QString> m_listed;
 };
 
 } // namespace
@@ -415,6 +477,7 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
         zipPath,
         [&](FileSink& sink) -> bool {
             ZipWriter zip(sink, folder, folderFd.get(), tempFd.get(), tick);
+            zip.setListed(files);
             bool ok = zip.open();
             for (qsizetype i = 0; ok && i < files.size(); ++i)
                 ok = zip.add(files[i]);
@@ -734,6 +797,12 @@ bool Restorer::restoreEntry(archive_entry* e, const CopyEntry& expected, Result&
     }
     Posix::FileLock lock;
     if (present && record) lock.acquire(present.get(), Posix::FileLock::Kind::Exclusive);
+    // A history is replaced under its archive's lock, as it is appended.
+    Posix::Descriptor archive;
+    if (const QString a = ProgramFolder::archiveOfHistory(name); !a.isEmpty()) {
+        archive.reset(Posix::openBeneath(m_folderFd, a, Posix::Read | Posix::Write));
+        if (archive) lock.acquire(archive.get(), Posix::FileLock::Kind::Exclusive);
+    }
 
     // A file that already holds exactly the copy's bytes is left as it is (a restore after
     // one damaged card rewrites that archive only).

@@ -16,6 +16,14 @@ QString reportArchiveName(const QString& year) {
     return year + u".rap"_s;
 }
 
+QString historyFileName(const QString& archiveName) {
+    return kHistoryFolder + u'/' + archiveName + u".sto"_s;
+}
+
+QString historyLookupName(const QString& archiveName) {
+    return kHistoryFolder + u'/' + archiveName + u".stx"_s;
+}
+
 namespace ProgramFolder {
 
 namespace {
@@ -24,10 +32,17 @@ using K = Kind;
 using B = InBackup;
 
 // clang-format off
-const std::array<Entry, 17> kEntries = {{
+const std::array<Entry, 23> kEntries = {{
     {u"Clienti.pro",                K::CardArchive,   B::Copied,  TSchedaCliente::Size},
     {u"Parametri_Chimici.pro",      K::CardArchive,   B::Copied,  TSchedaModello::Size},
     {u"<aaaa>.rap",                 K::YearlyArchive, B::Copied,  TSchedaRapporto::Size},
+    // Each history right after the archives: a copy reads it under its archive's lock.
+    {u"Storico/Clienti.pro.sto",           K::History,       B::Copied},
+    {u"Storico/Parametri_Chimici.pro.sto", K::History,       B::Copied},
+    {u"Storico/<aaaa>.rap.sto",            K::History,       B::Copied},
+    {u"Storico/Clienti.pro.stx",           K::HistoryLookup, B::LeftOut},
+    {u"Storico/Parametri_Chimici.pro.stx", K::HistoryLookup, B::LeftOut},
+    {u"Storico/<aaaa>.rap.stx",            K::HistoryLookup, B::LeftOut},
     {u"Campionix.ini",              K::Settings,      B::Copied},
     {u"unins000.dll",               K::PasswordStore, B::Copied},
     {u"Logo.bmp",                   K::Picture,       B::Copied},
@@ -165,6 +180,14 @@ int recordSizeOf(QStringView name) {
 
 bool isReportArchiveName(QStringView name) {
     return partMatches(name, u"<aaaa>.rap");
+}
+
+QString archiveOfHistory(QStringView name) {
+    const Entry* e = entryOf(name);
+    if (!e || e->kind != Kind::History) return {};
+    QStringView archive = name.sliced(kHistoryFolder.size() + 1);
+    archive.chop(4); // ".sto"
+    return archive.toString();
 }
 
 bool isBareName(QStringView name) {

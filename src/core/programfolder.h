@@ -29,6 +29,11 @@ inline const QString kClientsExportFile = QStringLiteral("Clienti.xls");
 inline const QString kModelsExportFile = QStringLiteral("Modelli_Analisi.xls");
 inline const QString kReportsExportFile = QStringLiteral("Rapporti_di_Prova.xls");
 inline const QString kGuideFile = QStringLiteral("Guida.pdf");
+// Storico/<archive>.sto: the history of the cards of an archive ("Storico/2026.rap.sto");
+// Storico/<archive>.stx: its lookup, made again from the history whenever needed.
+inline const QString kHistoryFolder = QStringLiteral("Storico");
+QString historyFileName(const QString& archiveName);
+QString historyLookupName(const QString& archiveName);
 
 namespace ProgramFolder {
 
@@ -40,6 +45,8 @@ enum class Kind {
     Picture,       // the laboratory's logo
     Attachment,    // a copy of a file attached to a card
     IssuedReport,  // a report PDF, or the register of the PDFs of its folder
+    History,       // the history of the cards of an archive
+    HistoryLookup, // where each card's latest entry lies in a history: made again when missing
     Export,        // a spreadsheet export or the client card's PDF: made again on request
     Program,       // the program, its guide, its desktop entry and icon
 };
@@ -69,6 +76,8 @@ bool isBackedUpFolder(QStringView name);
 int recordSizeOf(QStringView name);
 // "2021.rap" and the like: four digits and ".rap".
 bool isReportArchiveName(QStringView name);
+// The archive ("Clienti.pro") a history name ("Storico/Clienti.pro.sto") belongs to; empty for other names.
+QString archiveOfHistory(QStringView name);
 // A file name with no folder in it that the program may keep in its folders:
 // not empty, no separator or control character, not "." nor "..", not a
 // temporary file of a replacement under way.

@@ -1,6 +1,7 @@
 #include "models/frmparametri.h"
 #include "core/programfolder.h"
 #include "output/frmallegacartella.h"
+#include "output/frmstorico.h"
 
 #include "models/frmexpparametri.h"
 #include "models/frmstampapar.h"
@@ -94,6 +95,8 @@ const Command kCommands[] = {
      &TfrmParametri::cmdSalvaClick},
     {&TfrmParametri::cmdTrova, "cmdTrova", "cmd_trova", u"Trova una scheda in archivio.", 0,
      &TfrmParametri::cmdTrovaClick},
+    {&TfrmParametri::cmdStorico, "cmdStorico", "cmd_storico",
+     u"Mostra lo storico delle modifiche della scheda.", 0, &TfrmParametri::cmdStoricoClick},
     {&TfrmParametri::cmdFile, "cmdFile", "cmd_file", u"Allega file alla scheda corrente.", 1,
      &TfrmParametri::cmdFileClick},
     {&TfrmParametri::cmdAnteprima, "cmdAnteprima", "cmd_anteprima",
@@ -513,6 +516,10 @@ void TfrmParametri::cmdSalvaClick() {
 
 void TfrmParametri::cmdDuplicaClick() {
     m_archive->duplicate([this] { clearAttachments(); }, txtAnalisi);
+}
+
+void TfrmParametri::cmdStoricoClick() {
+    openCardHistory(this, *m_archive, lblPosizione->text(), QStringLiteral("Riga %1 dei parametri"));
 }
 
 void TfrmParametri::cmdTrovaClick() {

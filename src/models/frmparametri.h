@@ -85,6 +85,7 @@ class TfrmParametri : public QWidget {
     void cmdSalvaClick();
     void cmdDuplicaClick();
     void cmdTrovaClick();
+    void cmdStoricoClick();
     void cmdPrimoClick();
     void cmdIndietroClick();
     void cmdAvantiClick();
@@ -111,6 +112,7 @@ class TfrmParametri : public QWidget {
     PictureButton* cmdDuplica;
     PictureButton* cmdSalva;
     PictureButton* cmdTrova;
+    PictureButton* cmdStorico;
     PictureButton* cmdFile;
     PictureButton* cmdAnteprima;
     PictureButton* cmdStampa;

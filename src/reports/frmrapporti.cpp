@@ -1,5 +1,6 @@
 // The report card's behaviour: the card on screen, its settings and its commands.
 #include "reports/frmrapporti.h"
+#include "output/frmstorico.h"
 
 #include "checks/checkwindows.h"
 #include "core/numbering.h"
@@ -142,6 +143,10 @@ void TfrmRapporti::showRecord(const Record& record, qint64 position) {
 
 void TfrmRapporti::collect(Record& record) {
     collectRecord(this, record);
+}
+
+void TfrmRapporti::cmdStoricoClick() {
+    openCardHistory(this, *m_archive, lblPosizione->text(), QStringLiteral("Riga %1 dei risultati"));
 }
 
 void TfrmRapporti::cmdTrovaClick() {

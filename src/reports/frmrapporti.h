@@ -59,6 +59,7 @@ class TfrmRapporti : public QWidget {
     void cmdNumerazioneClick();
     void cmdFileClick();
     void cmdTrovaClick();
+    void cmdStoricoClick();
     void cmdImportaClick();
     void cmdNonConsegnatiClick();
     void cmdFuoriLimiteClick();
@@ -110,6 +111,7 @@ class TfrmRapporti : public QWidget {
     PictureButton* cmdNuovo;
     PictureButton* cmdSalva;
     PictureButton* cmdTrova;
+    PictureButton* cmdStorico;
     PictureButton* cmdFile;
     PictureButton* cmdImporta;
     PictureButton* cmdNonConsegnati;

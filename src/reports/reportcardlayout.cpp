@@ -125,6 +125,8 @@ const ReportCommand kCommands[] = {
      &TfrmRapporti::cmdSalvaClick},
     {&TfrmRapporti::cmdTrova, "cmdTrova", "cmd_trova", u"Trova un rapporto di prova in archivio.", 0,
      &TfrmRapporti::cmdTrovaClick},
+    {&TfrmRapporti::cmdStorico, "cmdStorico", "cmd_storico",
+     u"Mostra lo storico delle modifiche della scheda.", 0, &TfrmRapporti::cmdStoricoClick},
     {&TfrmRapporti::cmdFile, "cmdFile", "cmd_file", u"Allega file al rapporto di prova corrente.", 1,
      &TfrmRapporti::cmdFileClick},
     {&TfrmRapporti::cmdImporta, "cmdImporta", "cmd_importa",

@@ -1,5 +1,6 @@
 #include "storage/archivio.h"
 
+#include "storage/history.h"
 #include "storage/posixfile.h"
 #include "storage/record.h"
 
@@ -138,32 +139,42 @@ void TArchivioSchede::AppendLock::release() {
     m_lock.release();
 }
 
-void TArchivioSchede::writeNext(const char* record) {
+void TArchivioSchede::writeNext(const char* record, History::Journal* journal) {
     if (m_fd < 0) {
         errno = EBADF;
         fail("write");
     }
     errno = 0;
     auto write = [&] {
+        // The history first: a torn card of an earlier save comes back, then the entry goes in.
+        if (journal && !journal->begin(m_fd, m_recordSize, count())) fail("write the history of");
         // A card the disk did not take is taken back: the old card stays, a new one goes.
         QByteArray previous;
         if (!m_append && m_position < count()) {
             previous.resize(m_recordSize);
-            if (!Posix::readAt(m_fd, previous.data(), m_recordSize, m_position * m_recordSize))
+            if (!Posix::readAt(m_fd, previous.data(), m_recordSize, m_position * m_recordSize)) {
+                if (journal) fail("read");
                 previous.clear();
+            }
         }
+        if (journal && !journal->record(m_position, previous, QByteArray(record, m_recordSize)))
+            fail("write the history of");
         auto takeBack = [&](const char* step) {
             const int err = errno ? errno : EIO;
+            bool back = false;
             if (m_append)
-                Posix::truncate(m_fd, m_position * m_recordSize);
+                back = Posix::truncate(m_fd, m_position * m_recordSize);
             else if (!previous.isEmpty())
-                Posix::writeAt(m_fd, previous.constData(), m_recordSize, m_position * m_recordSize);
+                back = Posix::writeAt(m_fd, previous.constData(), m_recordSize, m_position * m_recordSize);
+            // The entry goes only once the old card is surely back; otherwise it stays for the recovery.
+            if (journal && back && Posix::sync(m_fd)) journal->takeBack();
             errno = err;
             fail(step);
         };
         if (!Posix::writeAt(m_fd, record, m_recordSize, m_position * m_recordSize)) takeBack("write");
         // The card is saved only once the disk has it; an append syncs before the lock goes.
         if (!Posix::sync(m_fd)) takeBack("sync");
+        if (journal) journal->finish();
     };
     if (m_append) {
         // Count and write under one lock: another copy's new card is never overwritten.
@@ -200,9 +211,9 @@ void TArchivioSchede::writeNext(const char* record) {
     m_append = false;
 }
 
-void TArchivioSchede::writeNext(const Record& record) {
+void TArchivioSchede::writeNext(const Record& record, History::Journal* journal) {
     if (record.size() != m_recordSize) throw ArchiveError(QStringLiteral("record of the wrong size"));
-    writeNext(record.data());
+    writeNext(record.data(), journal);
 }
 
 void TArchivioSchede::close() {

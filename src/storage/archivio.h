@@ -25,6 +25,10 @@ class ArchiveError : public std::runtime_error {
 
 class Record;
 
+namespace History {
+class Journal;
+}
+
 // A file of fixed-size records with no header. Opened for one user action and
 // closed at its end (the destructor closes). Positions are 0-based record indexes.
 class TArchivioSchede {
@@ -60,8 +64,12 @@ class TArchivioSchede {
     // records and advances past them.
     qint64 readFieldBlock(QByteArray& buffer, int offset, int length, qint64 maxRecords);
     // Appends and overwrites alike write under the file's lock (see AppendLock).
-    void writeNext(const char* record);
-    void writeNext(const Record& record);
+    // With a `journal`, under that same lock: a card left torn by an interrupted
+    // save is brought back first, then the card's entry is appended to the
+    // history and synced, and only then the card is written and synced; a card
+    // taken back after a failed write takes its entry back too.
+    void writeNext(const char* record, History::Journal* journal = nullptr);
+    void writeNext(const Record& record, History::Journal* journal = nullptr);
     void close();
 
     // Holds the append lock of the open file from a count to a write: no other

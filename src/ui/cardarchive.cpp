@@ -1,7 +1,9 @@
 #include "ui/cardarchive.h"
 
+#include "core/cardhistory.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
+#include "storage/history.h"
 #include "storage/posixfile.h"
 #include "storage/record.h"
 #include "ui/appcontext.h"
@@ -171,13 +173,20 @@ bool CardArchive::store() {
             }
             Record record(m_layout);
             collect(record);
+            // Every card written goes into the archive's history first.
+            const CardHistory::Target history = CardHistory::targetOf(path());
+            History::Journal journal(history.history, history.lookup, CardHistory::author(app().now()));
+            if (!p.isEmpty() && p == m_versionPosition && record.bytes() == m_versionShown)
+                journal.changeKind = History::Kind::BroughtBack;
             if (!p.isEmpty()) {
                 archive.seek(p.toLongLong() - 1);
-                archive.writeNext(record);
+                archive.writeNext(record, &journal);
             } else {
                 archive.seekEnd();
-                archive.writeNext(record);
+                archive.writeNext(record, &journal);
             }
+            m_versionPosition.clear();
+            m_versionShown.clear();
             m_position->setText(QString::number(archive.position()));
             lock.reset();
             archive.close();
@@ -192,6 +201,16 @@ bool CardArchive::store() {
         }
     });
     return stored;
+}
+
+void CardArchive::showVersion(const QByteArray& card) {
+    Record record(m_layout);
+    record.setBytes(card);
+    show(record);
+    Record onScreen(m_layout);
+    collect(onScreen);
+    m_versionPosition = trimmed(m_position->text());
+    m_versionShown = onScreen.bytes();
 }
 
 void CardArchive::duplicate(const std::function<void()>& clearAttachments, QWidget* focus) {

@@ -55,6 +55,11 @@ class CardArchive {
     void duplicate(const std::function<void()>& clearAttachments, QWidget* focus);
 
     QString path() const;
+    const RecordLayout& layout() const { return m_layout; }
+
+    // Puts an earlier version of the stored card on screen, unsaved, as if typed:
+    // the next store records it as a version brought back when it is still as shown.
+    void showVersion(const QByteArray& card);
 
     static QString emptyArchiveMessage();
 
@@ -66,6 +71,9 @@ class CardArchive {
     const RecordLayout& m_layout;
     QString m_fileName;
     QLabel* m_position;
+    // The version shown by showVersion(): its position and the card the screen then gave.
+    QString m_versionPosition;
+    QByteArray m_versionShown;
 };
 
 // A field a card must have: when it is blank, the warning is shown, the field

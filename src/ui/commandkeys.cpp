@@ -26,6 +26,7 @@ const CommandKey kKeys[] = {
     {u"cmdFile", Qt::CTRL | Qt::SHIFT | Qt::Key_F},
     {u"cmdSalva", Qt::CTRL | Qt::Key_S},
     {u"cmdTrova", Qt::CTRL | Qt::Key_F},
+    {u"cmdStorico", Qt::CTRL | Qt::SHIFT | Qt::Key_H},
     {u"cmdAnteprima", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
     {u"cmdStampa", Qt::CTRL | Qt::Key_P},
     {u"cmdPDF", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
@@ -80,6 +81,10 @@ const CommandKey kKeys[] = {
     {u"imgEmail", Qt::ALT | Qt::Key_E},
     {u"imgWeb", Qt::ALT | Qt::Key_W},
     {u"imgPDF", Qt::ALT | Qt::Key_P},
+    // The card history window, and the verification of every history in the backup window.
+    {u"btnVerifica", Qt::CTRL | Qt::SHIFT | Qt::Key_K},
+    {u"btnMostra", Qt::CTRL | Qt::SHIFT | Qt::Key_V},
+    {u"btnStampa", Qt::CTRL | Qt::Key_P},
 };
 
 const char* const kSameKeyAs = "campionixSameKeyAs";

@@ -165,6 +165,8 @@ class TstDurability : public QObject {
             QCOMPARE(w.lblPosizione->text(), u"1"_s);
         }
         w.txtCliente->setText(u"Cliente Nuovo"_s);
+        // The card's history lies in a folder of its own, which the fault does not reach.
+        QVERIFY(QDir().mkpath(env->path(kHistoryFolder)));
         const QString before = w.lblPosizione->text();
         auto shown = refused(env->folder(), op, archive, [&] { w.cmdSalva->click(); });
         QCOMPARE(shown, QList<ShownMessage>{error(kAccess)});

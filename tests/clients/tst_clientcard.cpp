@@ -291,7 +291,7 @@ void TestClientCard::statusLine() {
     for (const ClientFieldButton& b : kClientFieldButtons)
         controls << tableText(b.name);
     controls << QStringLiteral("chkRicontatta");
-    QCOMPARE(controls.size(), 22);
+    QCOMPARE(controls.size(), 23);
     for (const QString& name : controls) {
         QWidget* w = c.get(name);
         hover(w);

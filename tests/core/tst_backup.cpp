@@ -4,6 +4,7 @@
 #include "core/backup.h"
 #include "core/programfolder.h"
 #include "storage/archivio.h"
+#include "storage/history.h"
 #include "storage/records.h"
 #include "support/files.h"
 #include "support/processtools.h"
@@ -324,6 +325,50 @@ class TestBackup : public QObject {
         QCOMPARE(snapshot(restored.path()), expected);
         QCOMPARE(QFileInfo(restored.filePath(u"2023.rap"_s)).lastModified().toSecsSinceEpoch(),
                  QFileInfo(program.filePath(u"2023.rap"_s)).lastModified().toSecsSinceEpoch());
+    }
+
+    // An archive's history goes into the copy right after its archive, without an entry left
+    // incomplete at its end, and comes back with it.
+    void historyTravelsWithItsArchive() {
+        QTemporaryDir program, copies, restored;
+        const QString archive = program.filePath(kClientiFile);
+        const QString history = program.filePath(historyFileName(kClientiFile));
+        const History::Author author{QDateTime::currentDateTime(), u"banco"_s, u"anna"_s};
+        for (int n = 0; n < 3; ++n) {
+            TArchivioSchede a(archive, TSchedaCliente::Size);
+            History::Journal journal(history, program.filePath(historyLookupName(kClientiFile)), author);
+            if (n == 2)
+                a.seek(0);
+            else
+                a.seekEnd();
+            a.writeNext(cards(1, TSchedaCliente::Size, char('a' + n)), &journal);
+        }
+        put(program.filePath(kModelliFile), cards(1, TSchedaModello::Size, 'm'));
+        const QByteArray whole = fileBytes(history);
+        // An append cut short by a power cut: part of an entry after the last whole one.
+        QFile torn(history);
+        QVERIFY(torn.open(QIODevice::Append));
+        torn.write(whole.mid(64, 150));
+        torn.close();
+
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        const Backup::Result made = Backup::create(program.path(), zip);
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        const Backup::Check check = Backup::verify(zip, restored.path());
+        QVERIFY(check.ok());
+        QStringList order;
+        for (const Backup::CopyEntry& e : check.entries)
+            order << e.name;
+        QCOMPARE(order, (QStringList{kClientiFile, historyFileName(kClientiFile), kModelliFile}));
+        QCOMPARE(unzip(zip).value(historyFileName(kClientiFile)), whole);
+
+        QVERIFY(Backup::restore(zip, restored.path()).ok());
+        QCOMPARE(fileBytes(restored.filePath(historyFileName(kClientiFile))), whole);
+        const History::Verification v =
+            History::verify(restored.filePath(kClientiFile), restored.filePath(historyFileName(kClientiFile)),
+                            restored.filePath(historyLookupName(kClientiFile)), TSchedaCliente::Size, author);
+        QVERIFY(v.ok());
+        QCOMPARE(v.entries, 3);
     }
 
     // A restore over the data it was taken from, one card damaged since: the files that hold the

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -24,6 +25,8 @@ namespace {
 std::atomic<unsigned> g_ops{0};
 std::atomic<int> g_pass{0};
 std::atomic<int> g_failures{0};
+std::atomic<bool> g_cut{false};
+constexpr size_t kShortWrite = 4096;
 char g_folder[PATH_MAX];
 
 template <typename F> F real(const char* name) {
@@ -92,6 +95,17 @@ bool active(unsigned op) {
     return (g_ops.load() & op) != 0;
 }
 
+// ShortWrite: -2 to go on with the whole call, -1 to fail (errno set), else the bytes to put down.
+ssize_t shortened(int fd, size_t count) {
+    using campionix::fault::ShortWrite;
+    if (!active(ShortWrite) || !fdInFolder(fd)) return -2;
+    if (g_pass.fetch_sub(1) > 0) return -2;
+    g_failures.fetch_add(1);
+    if (!g_cut.exchange(true)) return static_cast<ssize_t>(std::min(count, kShortWrite));
+    errno = EIO;
+    return -1;
+}
+
 } // namespace
 
 namespace campionix::fault {
@@ -103,6 +117,7 @@ void inject(const QString& folder, unsigned ops, int passFirst) {
         std::snprintf(g_folder, sizeof g_folder, "%s", native.constData());
     g_pass = passFirst;
     g_failures = 0;
+    g_cut = false;
     g_ops = ops;
 }
 
@@ -126,18 +141,21 @@ extern "C" {
 ssize_t write(int fd, const void* buf, size_t count) {
     static const auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
     if (active(Write) && faulty(Write, fdInFolder(fd), ENOSPC)) return -1;
+    if (const ssize_t n = shortened(fd, count); n != -2) return n < 0 ? -1 : next(fd, buf, size_t(n));
     return next(fd, buf, count);
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
     static const auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     if (active(Write) && faulty(Write, fdInFolder(fd), ENOSPC)) return -1;
+    if (const ssize_t n = shortened(fd, count); n != -2) return n < 0 ? -1 : next(fd, buf, size_t(n), offset);
     return next(fd, buf, count, offset);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t count, off64_t offset) {
     static const auto next = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
     if (active(Write) && faulty(Write, fdInFolder(fd), ENOSPC)) return -1;
+    if (const ssize_t n = shortened(fd, count); n != -2) return n < 0 ? -1 : next(fd, buf, size_t(n), offset);
     return next(fd, buf, count, offset);
 }
 

@@ -16,6 +16,8 @@ enum Op : unsigned {
     Sync = 2,         // fsync, fdatasync: EIO
     Rename = 4,       // rename, renameat, renameat2: EIO
     NamelessTemp = 8, // open or openat with O_TMPFILE: EOPNOTSUPP (a file system without nameless files)
+    ShortWrite = 16,  // write, pwrite: the first puts down only its first 4096 bytes and says so,
+                      // every later one fails (EIO): a share dropped in the middle of a write
 };
 
 // From now on the calls of `ops` on files in `folder` (or on the folder itself)
