@@ -24,6 +24,10 @@ QString historyLookupName(const QString& archiveName) {
     return kHistoryFolder + u'/' + archiveName + u".stx"_s;
 }
 
+QString cardIndexName(const QString& archiveName) {
+    return kHistoryFolder + u'/' + archiveName + u".idx"_s;
+}
+
 namespace ProgramFolder {
 
 namespace {
@@ -32,7 +36,7 @@ using K = Kind;
 using B = InBackup;
 
 // clang-format off
-const std::array<Entry, 23> kEntries = {{
+const std::array<Entry, 26> kEntries = {{
     {u"Clienti.pro",                K::CardArchive,   B::Copied,  TSchedaCliente::Size},
     {u"Parametri_Chimici.pro",      K::CardArchive,   B::Copied,  TSchedaModello::Size},
     {u"<aaaa>.rap",                 K::YearlyArchive, B::Copied,  TSchedaRapporto::Size},
@@ -43,6 +47,9 @@ const std::array<Entry, 23> kEntries = {{
     {u"Storico/Clienti.pro.stx",           K::HistoryLookup, B::LeftOut},
     {u"Storico/Parametri_Chimici.pro.stx", K::HistoryLookup, B::LeftOut},
     {u"Storico/<aaaa>.rap.stx",            K::HistoryLookup, B::LeftOut},
+    {u"Storico/Clienti.pro.idx",           K::CardIndex,     B::LeftOut},
+    {u"Storico/Parametri_Chimici.pro.idx", K::CardIndex,     B::LeftOut},
+    {u"Storico/<aaaa>.rap.idx",            K::CardIndex,     B::LeftOut},
     {u"Campionix.ini",              K::Settings,      B::Copied},
     {u"unins000.dll",               K::PasswordStore, B::Copied},
     {u"Logo.bmp",                   K::Picture,       B::Copied},

@@ -93,6 +93,29 @@ bool writeAt(int fd, const char* data, qint64 size, qint64 offset);
 bool writeAll(int fd, const char* data, qint64 size);
 // The file's size in bytes, or -1.
 qint64 size(int fd);
+
+// What the program compares to tell whether a file changed: its size, its time of last
+// modification (to the nanosecond the file system keeps) and which file it is.
+struct FileStat {
+    qint64 size = -1;
+    qint64 modifiedSec = 0;
+    qint64 modifiedNsec = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool regular = false; // a regular file (not a folder, not a link)
+    bool sameFile(const FileStat& other) const { return device == other.device && inode == other.inode; }
+    // The same size and time of last modification.
+    bool sameContentStamp(const FileStat& other) const {
+        return size == other.size && modifiedSec == other.modifiedSec && modifiedNsec == other.modifiedNsec;
+    }
+};
+// fstat of `fd` (one request to the file server).
+bool stat(int fd, FileStat& out);
+// Which file the name `path` is now, never following a symbolic link as its last name (a link
+// gives a FileStat with inode 0 and true); inside the guarded folder the names on the way are
+// opened the guarded way. Only the identity is asked for: where the file system keeps the
+// attributes it last read, none is asked for again. False with errno set (ENOENT: no such name).
+bool identityOf(const QString& path, FileStat& out);
 // fdatasync, checked.
 bool sync(int fd);
 // Cuts the file to `length` bytes.
