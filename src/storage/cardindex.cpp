@@ -455,8 +455,10 @@ bool Catalog::readIndexHead(View& v) {
         if (!v.m_index) v.m_index.reset(Posix::open(m_paths.index, Posix::Read | Posix::NoFollow));
         if (!v.m_index) return false;
     }
-    // A small index is read whole at once: its entries come with its first bytes.
-    QByteArray head(v.m_purpose == View::Purpose::Read ? kBlock : kHeadSize, Qt::Uninitialized);
+    // A small index is read whole at once for a list (its entries come with its first bytes),
+    // unless this workstation keeps its entries: then only the first bytes are read.
+    const bool whole = v.m_purpose == View::Purpose::Read && !m_k->cache;
+    QByteArray head(whole ? kBlock : kHeadSize, Qt::Uninitialized);
     const qint64 got = Posix::readSomeAt(v.m_index.get(), head.data(), head.size(), 0);
     if (got < kHeadSize) return false;
     head.truncate(got);
