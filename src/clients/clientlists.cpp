@@ -1,11 +1,11 @@
 #include "clients/clientlists.h"
 
 #include "clients/frmclienti.h"
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "core/programfolder.h"
 #include "storage/archivio.h"
 #include "storage/records.h"
-#include "core/archiveindex.h"
 #include "storage/scanner.h"
 #include "ui/appcontext.h"
 #include "ui/messages.h"
@@ -87,7 +87,8 @@ void TfrmTrovaClienti::take(const Found& found) {
 
 TfrmRicontatta::TfrmRicontatta(QWidget* owner)
     : ListWindow(owner, QStringLiteral("frmRicontatta"), QStringLiteral(" Riepilogo clienti da ricontattare"),
-                 QStringLiteral("Riepilogo clienti da ricontattare"), TSchedaCliente::Size, recontactLineBytes) {
+                 QStringLiteral("Riepilogo clienti da ricontattare"), TSchedaCliente::Size,
+                 recontactLineBytes) {
     setContent(buildListPanel(this, false));
     setListTabOrder({txtTrova, lstRecords, btnStampa, btnTrova, btnChiudi});
     m_path = app().path(kClientiFile);

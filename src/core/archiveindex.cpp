@@ -36,16 +36,17 @@ CardIndex::Fields clientFields() {
 }
 
 CardIndex::Fields modelFields() {
-    return CardIndex::Fields::of(TSchedaModello::Size, named(TSchedaModello::layoutDef(), {u"Analisi", u"Campione"}));
+    return CardIndex::Fields::of(TSchedaModello::Size,
+                                 named(TSchedaModello::layoutDef(), {u"Analisi", u"Campione"}));
 }
 
 CardIndex::Fields reportFields() {
     // The report search's ten filters and its line, the delivered flag, the sampling date of the
     // trend, and the thirty result lines the out-of-limit list and the trend read.
     std::vector<FieldDef> fields =
-        named(TSchedaRapporto::layoutDef(), {u"NumRap", u"Cliente", u"Data", u"Analisi", u"Campione", u"CodFisc",
-                                             u"LuogoPrel", u"Cura", u"Contenitore", u"Osservazioni", u"Consegnato",
-                                             u"DataPrel"});
+        named(TSchedaRapporto::layoutDef(),
+              {u"NumRap", u"Cliente", u"Data", u"Analisi", u"Campione", u"CodFisc", u"LuogoPrel", u"Cura",
+               u"Contenitore", u"Osservazioni", u"Consegnato", u"DataPrel"});
     for (const char* prefix : {"Parametro", "UM", "Risultato", "Limite"})
         for (int n = 1; n <= 30; ++n) {
             const FieldDef* f = TSchedaRapporto::layoutDef().find(QString::fromLatin1(prefix) +

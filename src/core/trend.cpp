@@ -86,26 +86,26 @@ TrendScan scanTrend(const QString& folder, QStringView client, QStringView param
         try {
             scan.run(
                 [&](const char* record, qint64 index) {
-                for (size_t i = 0; i < parameters.size(); ++i) {
-                    if (!equalFolded(storedBytes(record, *parameters[i]), wanted)) continue;
-                    TrendPoint p;
-                    p.date = dateOf(text(record, dataPrel));
-                    if (!p.date.isValid()) p.date = dateOf(text(record, data));
-                    p.year = year;
-                    p.archive = path;
-                    p.position = index + 1;
-                    p.number = text(record, numRap);
-                    p.result = text(record, *results[i]);
-                    p.unit = text(record, *units[i]);
-                    p.limit = text(record, *limits[i]);
-                    const QByteArrayView resultBytes = storedBytes(record, *results[i]);
-                    const QByteArrayView unitBytes = storedBytes(record, *units[i]);
-                    p.judgement = Limits::judge(resultBytes, storedBytes(record, *limits[i]), unitBytes);
-                    if (const auto r = Limits::readResult(resultBytes, unitBytes);
-                        r && r->censoring == Limits::Censoring::None)
-                        p.value = r->value;
-                    found.push_back(std::move(p));
-                }
+                    for (size_t i = 0; i < parameters.size(); ++i) {
+                        if (!equalFolded(storedBytes(record, *parameters[i]), wanted)) continue;
+                        TrendPoint p;
+                        p.date = dateOf(text(record, dataPrel));
+                        if (!p.date.isValid()) p.date = dateOf(text(record, data));
+                        p.year = year;
+                        p.archive = path;
+                        p.position = index + 1;
+                        p.number = text(record, numRap);
+                        p.result = text(record, *results[i]);
+                        p.unit = text(record, *units[i]);
+                        p.limit = text(record, *limits[i]);
+                        const QByteArrayView resultBytes = storedBytes(record, *results[i]);
+                        const QByteArrayView unitBytes = storedBytes(record, *units[i]);
+                        p.judgement = Limits::judge(resultBytes, storedBytes(record, *limits[i]), unitBytes);
+                        if (const auto r = Limits::readResult(resultBytes, unitBytes);
+                            r && r->censoring == Limits::Censoring::None)
+                            p.value = r->value;
+                        found.push_back(std::move(p));
+                    }
                 },
                 [&] { found.clear(); });
         } catch (const ArchiveError&) {

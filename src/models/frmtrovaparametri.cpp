@@ -1,11 +1,11 @@
 #include "models/frmtrovaparametri.h"
 
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "core/programfolder.h"
 #include "models/frmparametri.h"
 #include "storage/archivio.h"
 #include "storage/records.h"
-#include "core/archiveindex.h"
 #include "storage/scanner.h"
 #include "ui/appcontext.h"
 #include "ui/messages.h"

@@ -426,7 +426,8 @@ std::optional<ListWindow::Found> ListWindow::findRecord(const QString& line) con
     std::optional<Found> found;
     RecordScan all(m_path, m_recordSize);
     all.run([&](const char* r, qint64 index) {
-        if (trimmedBytes(m_line(r)) == QByteArrayView(wanted)) found = Found{QByteArray(r, m_recordSize), index + 1};
+        if (trimmedBytes(m_line(r)) == QByteArrayView(wanted))
+            found = Found{QByteArray(r, m_recordSize), index + 1};
     });
     return found;
 }

@@ -1,8 +1,8 @@
 #include "output/searchwindow.h"
 
+#include "core/archiveindex.h"
 #include "storage/archivio.h"
 #include "storage/record.h"
-#include "core/archiveindex.h"
 #include "storage/scanner.h"
 #include "ui/aids.h"
 #include "ui/messages.h"

@@ -67,9 +67,9 @@ QStringList clientAddresses(const QString& client) {
     scan.add(FieldFilter::sameText(*name, client));
     QString found;
     try {
-        scan.run(
-            [&](const char* record, qint64) { found = readShortText(record + email->offset, email->capacity); },
-            [&] { found.clear(); });
+        scan.run([&](const char* record,
+                     qint64) { found = readShortText(record + email->offset, email->capacity); },
+                 [&] { found.clear(); });
     } catch (const ArchiveError&) {
         return {}; // the registry cannot be read: the user types the address
     }

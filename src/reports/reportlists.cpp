@@ -3,11 +3,11 @@
 #include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
 #include "storage/records.h"
-#include "core/archiveindex.h"
 #include "storage/scanner.h"
 #include "ui/appcontext.h"
 #include "ui/messages.h"
@@ -165,8 +165,8 @@ void TfrmFuoriLimite::take(const Found& found) {
 TfrmTrovaRapporti::TfrmTrovaRapporti(QWidget* owner)
     : SearchWindow(owner, QStringLiteral("frmTrovaRapporti"),
                    QStringLiteral(" Trova rapporti di prova in archivio"),
-                   QStringLiteral("Riepilogo rapporti di prova"), TSchedaRapporto::layoutDef(), reportLineBytes,
-                   kReportSearch, 2) {
+                   QStringLiteral("Riepilogo rapporti di prova"), TSchedaRapporto::layoutDef(),
+                   reportLineBytes, kReportSearch, 2) {
     QLineEdit** members[] = {&txtNumRap,  &txtData,      &txtAnalisi, &txtCampione,    &txtCliente,
                              &txtCodFisc, &txtLuogoPrel, &txtCura,    &txtContenitore, &txtOsservazioni};
     for (size_t i = 0; i < std::size(members); ++i)

@@ -128,7 +128,8 @@ qint64 entryLength(const char* p, qint64 available, size_t fieldCount) {
 }
 
 // Walks the fields of a checked entry; false when they do not fill it exactly.
-template <typename Visit> bool walkFields(const Fields& fields, const char* entry, qint64 length, Visit visit) {
+template <typename Visit>
+bool walkFields(const Fields& fields, const char* entry, qint64 length, Visit visit) {
     const char* at = entry + kEntryFixed;
     const char* end = entry + length;
     for (size_t i = 0; i < fields.fields.size(); ++i) {
@@ -264,7 +265,8 @@ QByteArray makeHead(const Fields& fields, qint64 entries, qint64 area, quint64 g
     return b;
 }
 
-QByteArray makeRecord(const HistoryState& h, const Posix::FileStat& archive, quint64 generation, bool settled) {
+QByteArray makeRecord(const HistoryState& h, const Posix::FileStat& archive, quint64 generation,
+                      bool settled) {
     QByteArray b(kRecordSize, '\0');
     char* p = b.data();
     std::memcpy(p, kRecordMagic, 8);
@@ -339,7 +341,8 @@ bool historyState(int fd, const Posix::FileStat& stat, HistoryState& out, Histor
     out.there = true;
     out.end = stat.size;
     QByteArray bytes(History::kFileHeaderSize, '\0');
-    if (!Posix::readAt(fd, bytes.data(), bytes.size(), 0) || !History::readFileHeader(bytes, *header)) return false;
+    if (!Posix::readAt(fd, bytes.data(), bytes.size(), 0) || !History::readFileHeader(bytes, *header))
+        return false;
     out.fileId = header->fileId;
     if (stat.size == History::kFileHeaderSize) {
         out.lastHash = header->hash;
@@ -410,7 +413,8 @@ bool Catalog::readTail(View& v, qint64 from, qint64 to, std::vector<History::Ent
     qint64 at = 0;
     while (at < buffer.size()) {
         History::Entry e;
-        const History::Parsed p = History::parseEntry(buffer.constData() + at, buffer.size() - at, e, true, true);
+        const History::Parsed p =
+            History::parseEntry(buffer.constData() + at, buffer.size() - at, e, true, true);
         if (p == History::Parsed::Incomplete) break; // a save under way, or one cut short
         e.offset = from + at;
         if (p != History::Parsed::Whole || e.previousHash != expected) return false;
@@ -474,7 +478,8 @@ int Catalog::look(View& v, Head& head) {
     bool changed = false;
     bool underWay = false;
     if (k.valid) {
-        if (there != k.historyThere || (there && !v.m_historyStat.sameFile(k.historyFile)) || end < k.historyEnd) {
+        if (there != k.historyThere || (there && !v.m_historyStat.sameFile(k.historyFile)) ||
+            end < k.historyEnd) {
             k.valid = false;
         } else if (end > k.historyEnd) {
             // What other workstations saved since the last look: the entries after it.
@@ -597,7 +602,8 @@ bool Catalog::load(View& v, const Head& head) {
             if (coveredHash != h.lastHash) return false;
         } else {
             QByteArray got(32, '\0');
-            if (!Posix::readAt(v.m_history.get(), got.data(), 32, covered - 32) || got != coveredHash) return false;
+            if (!Posix::readAt(v.m_history.get(), got.data(), 32, covered - 32) || got != coveredHash)
+                return false;
         }
         if (covered > History::kFileHeaderSize) {
             k.last.offset = head.coveredLast;
@@ -783,18 +789,22 @@ bool Catalog::rebuild(View& v) {
                 }
             }
         }
-        if (writing && !pending.isEmpty()) writing = Posix::writeAll(out->fd(), pending.constData(), pending.size());
+        if (writing && !pending.isEmpty())
+            writing = Posix::writeAll(out->fd(), pending.constData(), pending.size());
 
-        if (!shared) shared = std::make_unique<Posix::FileLock>(archive.descriptor(), Posix::FileLock::Kind::Shared);
+        if (!shared)
+            shared = std::make_unique<Posix::FileLock>(archive.descriptor(), Posix::FileLock::Kind::Shared);
         const Posix::FileStat after = archive.refresh();
         Posix::FileStat historyNow;
         historyNow.size = -1;
         if (v.m_history && !Posix::stat(v.m_history.get(), historyNow)) historyNow.size = -2;
-        if (!after.sameFile(before) || !after.sameContentStamp(before) || historyNow.size != v.m_historyStat.size)
+        if (!after.sameFile(before) || !after.sameContentStamp(before) ||
+            historyNow.size != v.m_historyStat.size)
             continue; // written to meanwhile: read it again
         // The card the last entry announced is in the archive: that save is done.
-        const bool settled = !k.last.offset || (k.last.hasNew ? k.last.index < count && lastPrint == k.last.newPrint
-                                                              : k.last.index >= count);
+        const bool settled =
+            !k.last.offset ||
+            (k.last.hasNew ? k.last.index < count && lastPrint == k.last.newPrint : k.last.index >= count);
         k.valid = true;
         k.archive = after;
         k.count = count;
@@ -846,8 +856,8 @@ View::View(Catalog& catalog, TArchivioSchede& archive, Purpose purpose)
     : m_catalog(catalog), m_archive(archive), m_purpose(purpose) {
     // The history is only opened: made only by the journal of a save, under the lock.
     if (purpose == Purpose::Write)
-        m_history.reset(
-            Posix::open(catalog.paths().history, Posix::Read | Posix::Write | Posix::Append | Posix::NoFollow));
+        m_history.reset(Posix::open(catalog.paths().history,
+                                    Posix::Read | Posix::Write | Posix::Append | Posix::NoFollow));
     // A history this workstation may not write is still read (its saves fail in the journal).
     if (!m_history && (purpose == Purpose::Read || errno != ENOENT))
         m_history.reset(Posix::open(catalog.paths().history, Posix::Read | Posix::NoFollow));
@@ -915,7 +925,8 @@ qint64 View::scanArchive(const std::function<void(const char*, qint64)>& hit) {
     return count;
 }
 
-qint64 View::forEach(const std::function<void()>& restart, const std::function<void(const char*, qint64)>& hit) {
+qint64 View::forEach(const std::function<void()>& restart,
+                     const std::function<void(const char*, qint64)>& hit) {
     Catalog& c = m_catalog;
     const Fields& fields = c.m_fields;
     for (int pass = 0; pass < 2; ++pass) {
@@ -927,7 +938,8 @@ qint64 View::forEach(const std::function<void()>& restart, const std::function<v
         const Posix::FileStat& archive = m_archive.stat();
         const HistoryState now = stateOf(k);
         const bool matches = recordMatches(head, now, archive);
-        const qint64 covered = k.historyThere && head.historyId == zeros(16) ? History::kFileHeaderSize : head.covered;
+        const qint64 covered =
+            k.historyThere && head.historyId == zeros(16) ? History::kFileHeaderSize : head.covered;
         if (!matches || covered < k.overlayFrom) {
             if (pass == 1) break;
             // An index file that says more than this workstation knows is learnt from; one that
@@ -939,8 +951,8 @@ qint64 View::forEach(const std::function<void()>& restart, const std::function<v
 
         // The index written anew with what changed, as it is read, when enough has changed.
         const qint64 count = m_archive.count();
-        const bool rewrite = (k.historyThere && k.historyEnd - covered > kRewriteAfter) ||
-                             k.overlay.size() > kRewriteCards;
+        const bool rewrite =
+            (k.historyThere && k.historyEnd - covered > kRewriteAfter) || k.overlay.size() > kRewriteCards;
         Posix::Descriptor folder;
         std::unique_ptr<NewFile> out;
         if (rewrite) {
@@ -1026,7 +1038,8 @@ qint64 View::forEach(const std::function<void()>& restart, const std::function<v
             m_known = c.rebuild(*this);
             continue;
         }
-        if (writing && !pending.isEmpty()) writing = Posix::writeAll(out->fd(), pending.constData(), pending.size());
+        if (writing && !pending.isEmpty())
+            writing = Posix::writeAll(out->fd(), pending.constData(), pending.size());
         if (writing && lockShared()) {
             // Published only when nothing was saved meanwhile: it says what the archive holds now.
             const Posix::FileStat nowArchive = m_archive.refresh();
@@ -1037,8 +1050,8 @@ qint64 View::forEach(const std::function<void()>& restart, const std::function<v
                 (k.historyThere ? nowHistory.size == k.historyEnd : nowHistory.size < 0)) {
                 const HistoryState h = stateOf(k);
                 if (c.publish(*this, *out,
-                              makeHead(fields, count, area, head.generation, h, k.last.sequence, k.last.offset,
-                                       k.latestOf(count)) +
+                              makeHead(fields, count, area, head.generation, h, k.last.sequence,
+                                       k.last.offset, k.latestOf(count)) +
                                   makeRecord(h, nowArchive, head.generation, k.settled))) {
                     ++c.m_counters.rewrites;
                     k.overlay.clear();
@@ -1077,7 +1090,8 @@ bool View::lookAgain() {
         return false; // made meanwhile by another save
     }
     const qint64 end = history.size >= 0 ? history.size : 0;
-    if (end == k.historyEnd && archive.sameFile(k.archive) && archive.sameContentStamp(k.archive)) return true;
+    if (end == k.historyEnd && archive.sameFile(k.archive) && archive.sameContentStamp(k.archive))
+        return true;
     if (end < k.historyEnd || !archive.sameFile(k.archive)) return false;
     // Other saves came before this one: what they wrote, and their record in the index.
     std::vector<History::Entry> tail;
@@ -1134,7 +1148,8 @@ void View::written(const History::Journal& journal, qint64 index, const char* re
     h.lastHash = journal.last().offset ? journal.last().hash : journal.header()->hash;
     // The index records the archive as this save leaves it, when it said what the archive held
     // before: whatever follows the index reads this save and the ones before in the history.
-    if (sameFile && m_recorded && after.sameFile(before) && m_catalog.readIndexHead(*this) && m_indexWritable) {
+    if (sameFile && m_recorded && after.sameFile(before) && m_catalog.readIndexHead(*this) &&
+        m_indexWritable) {
         Head head;
         parseHead(m_indexHead, m_catalog.m_fields, head);
         if (head.head) {
@@ -1143,7 +1158,8 @@ void View::written(const History::Journal& journal, qint64 index, const char* re
         }
     }
     // What this workstation knows follows the save without reading it back.
-    if (!sameFile || !after.sameFile(before) || !k.historyThere || m_tornTail || !journal.recovered().isEmpty()) {
+    if (!sameFile || !after.sameFile(before) || !k.historyThere || m_tornTail ||
+        !journal.recovered().isEmpty()) {
         k.valid = false;
         return;
     }

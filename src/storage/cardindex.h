@@ -58,12 +58,12 @@ struct Paths {
 // How a workstation came to know what it knows of one archive, counted since the start (for
 // the tests and the benchmark).
 struct Counters {
-    int rebuilds = 0;        // full re-reads of the archive
-    int loads = 0;           // index files read whole to learn the kept fields
-    int rewrites = 0;        // index files written anew with what changed
-    qint64 tailEntries = 0;  // history entries read since a known position
-    int lockedLooks = 0;     // looks taken again under the shared lock (a save was under way)
-    int archiveScans = 0;    // actions answered by reading the archive, the index not usable
+    int rebuilds = 0;       // full re-reads of the archive
+    int loads = 0;          // index files read whole to learn the kept fields
+    int rewrites = 0;       // index files written anew with what changed
+    qint64 tailEntries = 0; // history entries read since a known position
+    int lockedLooks = 0;    // looks taken again under the shared lock (a save was under way)
+    int archiveScans = 0;   // actions answered by reading the archive, the index not usable
 };
 
 // What the whole index says, read through the file as it is (for the tests): its state and the
@@ -140,8 +140,8 @@ class View {
     bool m_indexWritable = false;
     QByteArray m_indexHead; // the index file's first bytes as read in this action (null: not read)
     bool m_known = false;
-    bool m_recorded = false;  // the index's record explains the archive and the history as known
-    bool m_tornTail = false;  // the history ends with an entry cut short (the journal cuts it away)
+    bool m_recorded = false; // the index's record explains the archive and the history as known
+    bool m_tornTail = false; // the history ends with an entry cut short (the journal cuts it away)
     std::unique_ptr<Posix::FileLock> m_shared;
 };
 

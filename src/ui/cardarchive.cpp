@@ -168,8 +168,8 @@ bool CardArchive::store() {
                        : History::Kind::Change;
         };
         // Every card written goes into the archive's history first, then into the archive.
-        const ArchiveIndex::Stored done = ArchiveIndex::store(path(), m_layout, p.isEmpty() ? -1 : p.toLongLong() - 1,
-                                                              CardHistory::author(app().now()), steps);
+        const ArchiveIndex::Stored done = ArchiveIndex::store(
+            path(), m_layout, p.isEmpty() ? -1 : p.toLongLong() - 1, CardHistory::author(app().now()), steps);
         if (!done.stored) return;
         m_versionPosition.clear();
         m_versionShown.clear();
@@ -177,9 +177,9 @@ bool CardArchive::store() {
         stored = true;
         Messages::info(
             m_window,
-            p.isEmpty()
-                ? QStringLiteral("La scheda corrente è stata inserita in archivio.")
-                : QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
+            p.isEmpty() ? QStringLiteral("La scheda corrente è stata inserita in archivio.")
+                        : QStringLiteral(
+                              "Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
     });
     return stored;
 }

@@ -30,7 +30,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int R = TSchedaRapporto::Size;
-const char16_t* const kClients[] = {u"Rossi Srl", u"Bianchi Spa", u"Verdi & C.", u"Rossini Mario", u"Caffè Neri"};
+const char16_t* const kClients[] = {u"Rossi Srl", u"Bianchi Spa", u"Verdi & C.", u"Rossini Mario",
+                                    u"Caffè Neri"};
 
 // A report card: number, client and sample vary with `k`; some results are out of their limit.
 QByteArray report(int k, const QString& number) {
@@ -38,7 +39,8 @@ QByteArray report(int k, const QString& number) {
     r.setText(u"Laboratorio", u"Laboratorio Alfa"_s);
     r.setText(u"Cliente", QString::fromUtf16(kClients[k % 5]));
     r.setText(u"NumRap", number);
-    r.setText(u"Data", u"%1/%2/2026"_s.arg(k % 28 + 1, 2, 10, QChar(u'0')).arg(k % 12 + 1, 2, 10, QChar(u'0')));
+    r.setText(u"Data",
+              u"%1/%2/2026"_s.arg(k % 28 + 1, 2, 10, QChar(u'0')).arg(k % 12 + 1, 2, 10, QChar(u'0')));
     r.setText(u"DataPrel", u"0%1/01/2026"_s.arg(k % 9 + 1));
     r.setText(u"Analisi", k % 2 ? u"Chimica delle acque"_s : u"Microbiologia"_s);
     r.setText(u"Campione", k % 3 ? u"Acqua di pozzo"_s : u"Terreno"_s);
@@ -67,7 +69,8 @@ void store(const QString& path, qint64 index, const QByteArray& card) {
     ArchiveIndex::StoreSteps steps;
     steps.ask = [](const QString&) { return true; };
     steps.collect = [&](Record& r) { r.setBytes(card); };
-    const ArchiveIndex::Stored done = ArchiveIndex::store(path, TSchedaRapporto::layoutDef(), index, author(), steps);
+    const ArchiveIndex::Stored done =
+        ArchiveIndex::store(path, TSchedaRapporto::layoutDef(), index, author(), steps);
     if (!done.stored) qWarning("not stored");
 }
 
@@ -82,7 +85,8 @@ Seen check(const QString& path, const QString& number) {
     ArchiveIndex::StoreSteps steps;
     steps.check = [&](const CardIndex::View& view, qint64) {
         seen.cards.clear();
-        for (qint64 k : ArchiveIndex::reportsNumbered(view, toCp1252(number))) seen.cards << k;
+        for (qint64 k : ArchiveIndex::reportsNumbered(view, toCp1252(number)))
+            seen.cards << k;
         seen.count = view.count();
         return u"?"_s;
     };
@@ -114,7 +118,8 @@ using Answer = QList<std::pair<qint64, QByteArray>>;
 // One search: the filters a test adds to a scan of either kind.
 struct Search {
     const char* name;
-    std::function<void(std::function<void(FieldFilter)> add, std::function<void(std::function<bool(const char*)>)> require)>
+    std::function<void(std::function<void(FieldFilter)> add,
+                       std::function<void(std::function<bool(const char*)>)> require)>
         set;
 };
 
@@ -132,7 +137,8 @@ const std::vector<Search>& searches() {
              add(FieldFilter::contains(field(u"Data"), u"/03/"));
          }},
         {"not delivered", [](auto add, auto) { add(FieldFilter::equals(field(u"Consegnato"), u"No")); }},
-        {"out of limit", [](auto, auto require) { require([](const char* r) { return outOfLimitLines(r).count > 0; }); }},
+        {"out of limit",
+         [](auto, auto require) { require([](const char* r) { return outOfLimitLines(r).count > 0; }); }},
         {"trend", [](auto add, auto) { add(FieldFilter::sameText(field(u"Cliente"), u"CAFFÈ NERI")); }},
     };
     return all;
@@ -140,7 +146,8 @@ const std::vector<Search>& searches() {
 
 Answer byIndex(const QString& path, const Search& s) {
     ArchiveIndex::IndexScan scan(path, R);
-    s.set([&](FieldFilter f) { scan.add(std::move(f)); }, [&](std::function<bool(const char*)> t) { scan.require(std::move(t)); });
+    s.set([&](FieldFilter f) { scan.add(std::move(f)); },
+          [&](std::function<bool(const char*)> t) { scan.require(std::move(t)); });
     Answer out;
     scan.run([&](const char* r, qint64 i) { out.append({i, projection(r)}); }, [&] { out.clear(); });
     return out;
@@ -148,7 +155,8 @@ Answer byIndex(const QString& path, const Search& s) {
 
 Answer byScanner(const QString& path, const Search& s) {
     RecordScan scan(path, R);
-    s.set([&](FieldFilter f) { scan.add(std::move(f)); }, [&](std::function<bool(const char*)> t) { scan.require(std::move(t)); });
+    s.set([&](FieldFilter f) { scan.add(std::move(f)); },
+          [&](std::function<bool(const char*)> t) { scan.require(std::move(t)); });
     Answer out;
     scan.run([&](const char* r, qint64 i) { out.append({i, projection(r)}); });
     return out;
@@ -338,10 +346,11 @@ class TestCardIndex : public QObject {
                 } else if (words[0] == u"check"_s) {
                     const Seen seen = check(path, words[1]);
                     QStringList cards;
-                    for (qint64 c : seen.cards) cards << QString::number(c);
+                    for (qint64 c : seen.cards)
+                        cards << QString::number(c);
                     const auto& n = ArchiveIndex::catalogOf(path, R).counters();
-                    std::fprintf(out, "%s %lld %d %d\n", qPrintable(cards.join(u',') + u'.'), seen.count, n.rebuilds,
-                                 n.loads);
+                    std::fprintf(out, "%s %lld %d %d\n", qPrintable(cards.join(u',') + u'.'), seen.count,
+                                 n.rebuilds, n.loads);
                 } else {
                     break;
                 }
@@ -361,7 +370,8 @@ class TestCardIndex : public QObject {
         auto here = [&](const QString& number) {
             const Seen seen = check(path, number);
             QStringList cards;
-            for (qint64 c : seen.cards) cards << QString::number(c);
+            for (qint64 c : seen.cards)
+                cards << QString::number(c);
             const auto& n = ArchiveIndex::catalogOf(path, R).counters();
             return u"%1. %2 %3 %4"_s.arg(cards.join(u',')).arg(seen.count).arg(n.rebuilds).arg(n.loads);
         };
@@ -423,8 +433,8 @@ class TestCardIndex : public QObject {
         QCOMPARE(test::fileBytes(f.archive()).mid(20 * R, R), before);
         for (const Search& s : searches())
             QCOMPARE(byIndex(f.archive(), s), byScanner(f.archive(), s));
-        const History::Verification v = History::verify(f.archive(), f.history(),
-                                                        f.dir.filePath(historyLookupName(u"2026.rap"_s)), R, author());
+        const History::Verification v = History::verify(
+            f.archive(), f.history(), f.dir.filePath(historyLookupName(u"2026.rap"_s)), R, author());
         QVERIFY(v.ok());
     }
 };
