@@ -3,15 +3,18 @@
 // on the same file, the scan, and the time until the sorted list is on screen.
 //   cmake -DCAMPIONIX_BENCH=ON … && QT_QPA_PLATFORM=offscreen ./bench/bench_lists [folder]
 #include "clients/clientlists.h"
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 #include "reports/reportlists.h"
+#include "storage/cardindex.h"
 #include "storage/records.h"
 #include "storage/scanner.h"
 #include "ui/appcontext.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +22,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,17 +115,37 @@ double catMs(const QString& path) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The list as the list windows make it: the lines of the passing cards (read through the
+// archive's index) kept as the code page's bytes, then put in order.
 double scanMs(const QString& path, int size, const std::vector<std::pair<const FieldDef*, QString>>& filters,
               LineBuilder line, qsizetype* listed) {
     QElapsedTimer t;
     t.start();
-    RecordScan scan(path, size);
+    ArchiveIndex::IndexScan scan(path, size);
     for (const auto& [field, text] : filters)
         scan.addSearch(*field, text);
-    QStringList lines;
-    scan.run([&](const char* r, qint64) { lines << line(r); });
-    sortListLines(lines);
-    *listed = lines.size();
+    QByteArray bytes;
+    std::vector<qsizetype> starts;
+    scan.run(
+        [&](const char* r, qint64) {
+            starts.push_back(bytes.size());
+            bytes += line(r);
+        },
+        [&] {
+            bytes.clear();
+            starts.clear();
+        });
+    std::vector<qint32> order(starts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<qint32>(i);
+    auto lineOf = [&](qint32 i) {
+        const auto n = static_cast<size_t>(i);
+        const qsizetype to = n + 1 < starts.size() ? starts[n + 1] : bytes.size();
+        return QByteArrayView(bytes).sliced(starts[n], to - starts[n]);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qint32 a, qint32 b) { return listLineBefore(lineOf(a), lineOf(b)); });
+    *listed = static_cast<qsizetype>(order.size());
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -132,7 +158,7 @@ double shownMs(SearchWindow& w, const QList<std::pair<QString, QString>>& filter
     w.btnCerca->click();
     w.lstRecords->viewport()->repaint();
     QApplication::processEvents();
-    *listed = w.lines().size();
+    *listed = w.lstRecords->model()->rowCount();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -164,12 +190,30 @@ int main(int argc, char** argv) {
     const auto& cl = TSchedaCliente::layoutDef();
     qsizetype listed = 0;
     const double catClients = catMs(clients);
+    // The client list with no filter first (the peak memory is the process's so far): on a
+    // workstation that meets the archive with no index (the index made in the same pass), again on
+    // the same workstation, and on another one that reads the index file.
+    const QString clientIndex = QDir(dir.path()).filePath(cardIndexName(kClientiFile));
+    const char* const steps[] = {"100,000 clients, no filter, index made",
+                                 "100,000 clients, no filter, again",
+                                 "100,000 clients, no filter, index file read"};
+    for (int step = 0; step < 3; ++step) {
+        if (step == 0) QFile::remove(clientIndex);
+        if (step != 1) CardIndex::Catalog::forgetAll();
+        const double scan = scanMs(clients, TSchedaCliente::Size, {}, clientLineBytes, &listed);
+        if (step == 0) QFile::remove(clientIndex);
+        if (step != 1) CardIndex::Catalog::forgetAll();
+        TfrmTrovaClienti w(nullptr);
+        w.show();
+        const double shown = shownMs(w, {}, &listed);
+        report(steps[step], catClients, scan, shown, listed);
+    }
     {
         const double scan = scanMs(clients, TSchedaCliente::Size,
                                    {{cl.find(u"Cliente"), QStringLiteral("ross")},
                                     {cl.find(u"Zona"), QStringLiteral("NORD")},
                                     {cl.find(u"Prodotti"), QStringLiteral("vin")}},
-                                   clientLine, &listed);
+                                   clientLineBytes, &listed);
         TfrmTrovaClienti w(nullptr);
         w.show();
         const double shown = shownMs(w,
@@ -179,13 +223,6 @@ int main(int argc, char** argv) {
                                      &listed);
         report("100,000 clients, three filters", catClients, scan, shown, listed);
     }
-    {
-        const double scan = scanMs(clients, TSchedaCliente::Size, {}, clientLine, &listed);
-        TfrmTrovaClienti w(nullptr);
-        w.show();
-        const double shown = shownMs(w, {}, &listed);
-        report("100,000 clients, no filter (every card)", catClients, scan, shown, listed);
-    }
     QFile::remove(clients);
 
     writeReports(reports);
@@ -193,8 +230,9 @@ int main(int argc, char** argv) {
     {
         const double cat = catMs(reports);
         const auto& rl = TSchedaRapporto::layoutDef();
-        const double scan = scanMs(reports, TSchedaRapporto::Size,
-                                   {{rl.find(u"Cliente"), QStringLiteral("rossi")}}, reportLine, &listed);
+        const double scan =
+            scanMs(reports, TSchedaRapporto::Size, {{rl.find(u"Cliente"), QStringLiteral("rossi")}},
+                   reportLineBytes, &listed);
         TfrmRapporti card;
         card.lblFile->setText(reports);
         TfrmTrovaRapporti w(&card);
