@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     credits.show();
     save(&credits, u"crediti"_s);
 
-    // The backup window, the restore table of a copy and the progress window.
+    // The backup window, the question before a restore beside its table and the progress window.
     auto cards = [](int count, int size) {
         QByteArray b;
         for (int i = 0; i < count; ++i)
@@ -334,10 +334,6 @@ int main(int argc, char** argv) {
     backup.show();
     save(&backup, u"backup"_s);
     FileChooser::setHook([&zip](const QString&, const QString&) { return zip; });
-    Messages::setHook([](const ShownMessage&) { return false; });
-    backup.show();
-    backup.btnRipristinaClick();
-    save(&backup, u"backup_ripristino"_s);
     // The question, placed beside the table it is about (the real box, answered No): the window
     // and the box as they lie on the screen.
     Messages::setHook({});
