@@ -38,10 +38,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -290,7 +293,7 @@ int main(int argc, char** argv) {
     credits.show();
     save(&credits, u"crediti"_s);
 
-    // The backup window, the restore table of a copy and the progress window.
+    // The backup window, the question before a restore beside its table and the progress window.
     auto cards = [](int count, int size) {
         QByteArray b;
         for (int i = 0; i < count; ++i)
@@ -315,6 +318,14 @@ int main(int argc, char** argv) {
     write(app().path(reportArchiveName(u"2026"_s)), cards(31, TSchedaRapporto::Size));
     iniWrite(app().path(kSettingsFile), u"Copia di sicurezza"_s, u"Cartella"_s,
              u"/media/laboratorio/CHIAVETTA/Copie Campionix"_s);
+    // A restore done a month ago.
+    for (const auto& [key, value] :
+         {std::pair{u"UltimoRipristino"_s, u"2026-02-06T09:12:40"_s},
+          {u"CopiaRipristinata"_s,
+           u"/media/laboratorio/CHIAVETTA/Copie Campionix/Campionix_copia_2026-02-05_18-02.zip"_s},
+          {u"FileRipristinati"_s, u"2"_s},
+          {u"FileGiaUguali"_s, u"6"_s}})
+        iniWrite(app().path(kSettingsFile), u"Copia di sicurezza"_s, key, value);
     // Opened from the main menu, where no card is open.
     for (QWidget* w : std::initializer_list<QWidget*>{&login, &change, &clients, &models, &chooser, &reports})
         w->hide();
@@ -323,10 +334,37 @@ int main(int argc, char** argv) {
     backup.show();
     save(&backup, u"backup"_s);
     FileChooser::setHook([&zip](const QString&, const QString&) { return zip; });
-    Messages::setHook([](const ShownMessage&) { return false; });
+    // The question, placed beside the table it is about (the real box, answered No): the window
+    // and the box as they lie on the screen.
+    Messages::setHook({});
+    QTimer::singleShot(300, &backup, [&backup] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        const QString path = QDir(g_out).filePath(u"backup_domanda.png"_s);
+        QPixmap picture;
+        if (g_screen) {
+            picture = QGuiApplication::primaryScreen()->grabWindow(0);
+        } else {
+            // Where the box goes with the window in the middle of a screen of 1366x768.
+            const QRect screen(0, 0, 1366, 768);
+            QRect window(QPoint(0, 0), backup.size());
+            window.moveCenter(screen.center());
+            const QRect table(backup.grdRipristino->mapTo(&backup, QPoint(0, 0)) + window.topLeft(),
+                              backup.grdRipristino->size());
+            const QRect question(Messages::placeClearOf(box->size(), window, table, screen), box->size());
+            const QRect all = window.united(question).adjusted(-8, -8, 8, 8);
+            picture = QPixmap(all.size());
+            picture.fill(QColor(0x3B, 0x4A, 0x5A));
+            QPainter painter(&picture);
+            painter.drawPixmap(window.topLeft() - all.topLeft(), backup.grab());
+            painter.drawPixmap(question.topLeft() - all.topLeft(), box->grab());
+        }
+        if (!picture.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        box->button(QMessageBox::No)->click();
+    });
     backup.show();
     backup.btnRipristinaClick();
-    save(&backup, u"backup_ripristino"_s);
+    Messages::setHook([](const ShownMessage&) { return false; });
     std::unique_ptr<QProgressDialog> progress(
         backup.progressWindow(u"Copia automatica dei dati attuali in corso..."_s, true));
     backup.show();

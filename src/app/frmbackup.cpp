@@ -36,6 +36,11 @@ namespace {
 
 const QString kSection = u"Copia di sicurezza"_s;
 const QString kKey = u"Cartella"_s;
+// The last restore: when, from which copy, and what it did.
+const QString kRestoredAt = u"UltimoRipristino"_s;
+const QString kRestoredFrom = u"CopiaRipristinata"_s;
+const QString kRestoredFiles = u"FileRipristinati"_s;
+const QString kUnchangedFiles = u"FileGiaUguali"_s;
 
 struct Command {
     QPushButton* TfrmBackup::*member;
@@ -92,6 +97,26 @@ QString dateText(const QDateTime& when) {
 
 QString TfrmBackup::restoreQuestion() {
     return u"Attenzione: i dati attuali verranno sostituiti con quelli della copia.\r\n\r\nSi vuole procedere?"_s;
+}
+
+QString TfrmBackup::insideProgramFolderMessage(const QString& folder) {
+    return u"Attenzione: la cartella scelta è la cartella del programma o una cartella al suo interno:\r\n"_s +
+           native(folder) +
+           u"\r\n\r\nUna copia di sicurezza salvata lì andrebbe persa insieme ai dati che deve proteggere. "
+           u"Scegliere un'altra cartella, meglio se su un altro disco o su una chiavetta USB."_s;
+}
+
+QString TfrmBackup::restoreSummary(int restored, int unchanged) {
+    QString text = restored == 0   ? u"Nessun file ripristinato"_s
+                   : restored == 1 ? u"Ripristinato 1 file"_s
+                                   : u"Ripristinati %1 file"_s.arg(restored);
+    if (unchanged == 1)
+        text += restored == 0 ? u": 1 era già uguale alla copia"_s : u"; 1 era già uguale alla copia"_s;
+    else if (unchanged > 1)
+        text +=
+            (restored == 0 ? u": %1 erano già uguali alla copia"_s : u"; %1 erano già uguali alla copia"_s)
+                .arg(unchanged);
+    return text + u'.';
 }
 
 QString TfrmBackup::refusalMessage(const Backup::Check& check) {
@@ -304,19 +329,52 @@ QString TfrmBackup::settingsPath() const {
     return app().path(kSettingsFile);
 }
 
-QString TfrmBackup::rememberedFolder() const {
+QString TfrmBackup::remembered(const QString& key) const {
     try {
-        return iniRead(settingsPath(), kSection, kKey);
+        return iniRead(settingsPath(), kSection, key);
     } catch (const IniError&) {
         return {};
     }
 }
 
+QString TfrmBackup::rememberedFolder() const {
+    return remembered(kKey);
+}
+
+void TfrmBackup::remember(const QList<QPair<QString, QString>>& values) {
+    // A settings file that cannot be written spoils neither a good copy nor a restore done.
+    try {
+        for (const auto& [key, value] : values)
+            iniWrite(settingsPath(), kSection, key, value);
+    } catch (const IniError&) {
+    }
+}
+
+QString TfrmBackup::proposedFolder() const {
+    const QString program = app().programFolder();
+    const QString last = rememberedFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir() && !Backup::isInside(last, program)) return last;
+    const QString home = QDir::homePath();
+    if (!Backup::isInside(home, program)) return home;
+    // A home inside the program folder: the folder that holds it.
+    return QFileInfo(program).absolutePath();
+}
+
 void TfrmBackup::showFolder() {
+    QStringList lines;
     const QString folder = rememberedFolder();
-    lblCartella->setText(folder.isEmpty()
-                             ? u"Nessuna copia di sicurezza creata finora da questa installazione."_s
-                             : u"Cartella dell'ultima copia: "_s + native(folder));
+    if (!folder.isEmpty()) lines << u"Cartella dell'ultima copia: "_s + native(folder);
+    const QDateTime restoredAt = QDateTime::fromString(remembered(kRestoredAt), Qt::ISODate);
+    if (restoredAt.isValid()) {
+        QString line = u"Ultimo ripristino: "_s + dateText(restoredAt);
+        if (const QString from = remembered(kRestoredFrom); !from.isEmpty())
+            line += u", dalla copia "_s + QFileInfo(from).fileName();
+        line +=
+            u". "_s + restoreSummary(remembered(kRestoredFiles).toInt(), remembered(kUnchangedFiles).toInt());
+        lines << line;
+    }
+    if (lines.isEmpty()) lines << u"Nessuna copia di sicurezza creata finora da questa installazione."_s;
+    lblCartella->setText(lines.join(u'\n'));
 }
 
 namespace {
@@ -365,9 +423,15 @@ Backup::Progress follow(QProgressDialog* p) {
 
 void TfrmBackup::btnCreaClick() {
     const QString program = app().programFolder();
-    const QString folder =
-        FileChooser::folder(this, u"Scegliere la cartella della copia di sicurezza"_s, rememberedFolder());
-    if (folder.isEmpty()) return;
+    QString folder;
+    // Never into the program folder: the copy would go with the data it protects.
+    for (;;) {
+        folder =
+            FileChooser::folder(this, u"Scegliere la cartella della copia di sicurezza"_s, proposedFolder());
+        if (folder.isEmpty()) return;
+        if (!Backup::isInside(folder, program)) break;
+        Messages::warning(this, insideProgramFolderMessage(folder));
+    }
     if (ProgramFolder::backedUpFiles(program).isEmpty()) {
         Messages::warning(this,
                           u"Attenzione: nella cartella del programma non ci sono ancora dati da copiare."_s);
@@ -384,12 +448,8 @@ void TfrmBackup::btnCreaClick() {
                                     failureMessage(r));
         return;
     }
-    // The folder is remembered for the next time; a settings file that cannot be
-    // written does not spoil a good copy.
-    try {
-        iniWrite(settingsPath(), kSection, kKey, native(QFileInfo(folder).absoluteFilePath()));
-    } catch (const IniError&) {
-    }
+    // The folder is remembered for the next time.
+    remember({{kKey, native(QFileInfo(folder).absoluteFilePath())}});
     showFolder();
     Messages::info(this, u"La copia di sicurezza è stata creata: %1 file, %2.\r\n\r\n%3"_s.arg(r.files).arg(
                              megabytes(r.bytes), native(zip)) +
@@ -423,7 +483,7 @@ void TfrmBackup::showTable(const QString& zip, const Backup::Check& check) {
 void TfrmBackup::btnRipristinaClick() {
     const QString program = app().programFolder();
     const QString zip = FileChooser::open(this, u"Scegliere la copia di sicurezza da ripristinare"_s,
-                                          u"Copia di sicurezza di Campionix (*.zip)"_s, rememberedFolder());
+                                          u"Copia di sicurezza di Campionix (*.zip)"_s, proposedFolder());
     if (zip.isEmpty()) return;
     lblCopia->hide();
     grdRipristino->hide();
@@ -440,19 +500,36 @@ void TfrmBackup::btnRipristinaClick() {
         return;
     }
     showTable(zip, check);
-    if (!Messages::confirm(this, restoreQuestion())) return;
+    // Asked beside the table, which the user reads while answering.
+    if (!Messages::confirmClearOf(this, restoreQuestion(), grdRipristino)) return;
 
-    // What is there now, first into a copy of its own beside the chosen one.
+    const QString notDone =
+        u"Attenzione: il ripristino non è stato eseguito e i dati sono rimasti come erano.\r\n\r\n"_s;
+    // From here to the end of the restore the archives it replaces are locked: a save of another
+    // workstation lands before the automatic copy (and is in it) or waits, saying so in its status
+    // line, and lands in the restored archive. The locks are never held across a message.
+    Backup::RestoreLocks locks;
+    if (const Backup::Result locked = Backup::lockForRestore(check, program, locks); !locked.ok()) {
+        Messages::warning(this, notDone + failureMessage(locked));
+        return;
+    }
+
+    // What is there now, first into a copy of its own beside the chosen one (never in the
+    // program folder: there it would go with the data).
     const QStringList before = ProgramFolder::backedUpFiles(program);
     QString safety;
+    QString lastFolder = rememberedFolder();
     if (!before.isEmpty()) {
-        safety = Backup::freePath(QFileInfo(zip).absolutePath(), Backup::preRestoreFileName(app().now()));
+        QString folder = QFileInfo(zip).absolutePath();
+        if (Backup::isInside(folder, program)) folder = proposedFolder();
+        safety = Backup::freePath(folder, Backup::preRestoreFileName(app().now()));
         std::unique_ptr<QProgressDialog> progress(
             progressWindow(u"Copia automatica dei dati attuali in corso..."_s, true));
-        const Backup::Result saved = Backup::create(program, safety, follow(progress.get()));
+        const Backup::Result saved = Backup::create(program, safety, follow(progress.get()), &locks);
         progress.reset();
         if (saved.outcome == Backup::Outcome::Cancelled) return;
         if (!saved.ok()) {
+            locks.release();
             Messages::warning(
                 this,
                 u"Attenzione: non è stato possibile creare la copia automatica dei dati attuali, "
@@ -460,6 +537,7 @@ void TfrmBackup::btnRipristinaClick() {
                     failureMessage(saved));
             return;
         }
+        lastFolder = native(QFileInfo(folder).absoluteFilePath());
     }
 
     Backup::Result r;
@@ -467,10 +545,20 @@ void TfrmBackup::btnRipristinaClick() {
         std::unique_ptr<QProgressDialog> progress(
             progressWindow(u"Ripristino dei dati in corso..."_s, false));
         // From the very file that was checked and shown.
-        r = Backup::restore(check, program, follow(progress.get()));
+        r = Backup::restore(check, program, follow(progress.get()), &locks);
     }
+    locks.release();
     lblCopia->hide();
     grdRipristino->hide();
+    // The settings may have come back from the copy: the folder of the last copy made here stays.
+    QList<QPair<QString, QString>> memory;
+    if (!lastFolder.isEmpty()) memory.append({kKey, lastFolder});
+    if (r.ok())
+        memory += {{kRestoredAt, app().now().toString(Qt::ISODate)},
+                   {kRestoredFrom, native(zip)},
+                   {kRestoredFiles, QString::number(r.files - r.unchanged)},
+                   {kUnchangedFiles, QString::number(r.unchanged)}};
+    remember(memory);
     showFolder();
     const QString kept =
         safety.isEmpty()
@@ -480,14 +568,14 @@ void TfrmBackup::btnRipristinaClick() {
     if (!r.ok()) {
         // Stopped before any file was replaced: the data are as they were.
         if (r.files == 0)
-            Messages::warning(this,
-                              u"Attenzione: il ripristino non è stato eseguito e i dati sono rimasti come "
-                              u"erano.\r\n\r\n"_s +
-                                  failureMessage(r) + kept);
-        else
+            Messages::warning(this, notDone + failureMessage(r) + kept);
+        else {
+            QString done = restoreSummary(r.files - r.unchanged, r.unchanged);
+            done[0] = done[0].toLower();
             Messages::warning(this, u"Attenzione: il ripristino si è interrotto sul file %1.\r\n\r\n%2"_s.arg(
                                         r.file, failureMessage(r)) +
-                                        kept);
+                                        u"\r\n\r\nPrima dell'interruzione: "_s + done + kept);
+        }
         return;
     }
     QStringList absent;
@@ -496,7 +584,8 @@ void TfrmBackup::btnRipristinaClick() {
         inCopy << e.name;
     for (const QString& name : before)
         if (!inCopy.contains(name)) absent << name;
-    QString text = u"Il ripristino è stato completato: %1 file ripristinati."_s.arg(r.files) + kept;
+    QString text =
+        u"Il ripristino è stato completato. "_s + restoreSummary(r.files - r.unchanged, r.unchanged) + kept;
     if (!absent.isEmpty())
         text += u"\r\n\r\nQuesti file non sono nella copia e sono rimasti come erano:\r\n"_s +
                 absent.join(u"\r\n"_s);

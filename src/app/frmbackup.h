@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -47,6 +49,10 @@ class TfrmBackup : public QDialog {
 
     // Texts the window shows (also for the guide and the tests).
     static QString restoreQuestion();
+    // Why a folder inside the program folder is refused for a copy.
+    static QString insideProgramFolderMessage(const QString& folder);
+    // What a restore did: "Ripristinati 2 file; 6 erano già uguali alla copia."
+    static QString restoreSummary(int restored, int unchanged);
     static QString refusalMessage(const Backup::Check& check);
     // Why an operation failed: the file concerned and the cause.
     static QString failureMessage(const Backup::Result& result);
@@ -55,9 +61,15 @@ class TfrmBackup : public QDialog {
     // The progress window of an operation (shown after a second; Annulla when `cancellable`).
     QProgressDialog* progressWindow(const QString& text, bool cancellable);
 
+    // The folder a copy is proposed in: the last one used, else the user's home; never the
+    // program folder nor a folder inside it.
+    QString proposedFolder() const;
+
   private:
     QString settingsPath() const;
+    QString remembered(const QString& key) const;
     QString rememberedFolder() const;
+    void remember(const QList<QPair<QString, QString>>& values);
     void showFolder();
     void showTable(const QString& zip, const Backup::Check& check);
 

@@ -180,6 +180,20 @@ QString decodedName(archive_entry* e) {
     return decode.hasError() ? QString() : name;
 }
 
+Result failed(Failure failure, const QString& error, const QString& path = {}, const QString& file = {}) {
+    Result r;
+    r.outcome = Outcome::Failed;
+    r.failure = failure;
+    r.error = error;
+    r.path = path;
+    r.file = file;
+    return r;
+}
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
 } // namespace
 
 QString copyFileName(const QDateTime& when) {
@@ -202,23 +216,162 @@ QString freePath(const QString& folder, const QString& name) {
     return path;
 }
 
-// ---- Create ----
+bool isInside(const QString& path, const QString& folder) {
+    struct stat target {};
+    if (folder.isEmpty() || path.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &target) != 0)
+        return false;
+    // From the nearest folder that exists, with every link resolved, up to the root.
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (QFileInfo(at).canonicalFilePath().isEmpty()) {
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at) return false;
+        at = up;
+    }
+    at = QFileInfo(at).canonicalFilePath();
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(at).constData(), &st) == 0 && st.st_dev == target.st_dev &&
+            st.st_ino == target.st_ino)
+            return true;
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at) return false;
+        at = up;
+    }
+}
 
-namespace {
+// ---- The locks of a restore ----
 
-Result failed(Failure failure, const QString& error, const QString& path = {}, const QString& file = {}) {
+// An archive held for a restore, through a descriptor of its own kept open: closing
+// any other descriptor of the file in this process would drop the lock.
+struct HeldArchive {
+    QString name;
+    Posix::Descriptor fd;
+    Posix::FileLock lock;
+    bool exclusive = false;
+};
+
+class HeldArchives {
+  public:
+    // The descriptor of the archive `name` as it was found, locked; -1 when not held.
+    int fdOf(const QString& name, bool exclusiveOnly = false) const {
+        for (const auto& a : archives)
+            if (a->name == name && (a->exclusive || !exclusiveOnly)) return a->fd.get();
+        return -1;
+    }
+    // The archive `name` is locked by this restore: the one found, or the one put in its place.
+    bool locked(const QString& name) const {
+        return fdOf(name) >= 0 || std::find(placed.begin(), placed.end(), name) != placed.end();
+    }
+    // Keeps an archive put in place by the restore, locked before it had its name, until the end.
+    void keep(const QString& name, std::unique_ptr<NewFile> file, std::unique_ptr<Posix::FileLock> lock) {
+        placed.push_back(name);
+        newLocks.push_back(std::move(lock));
+        newFiles.push_back(std::move(file));
+    }
+    void releaseShared() {
+        for (auto it = archives.begin(); it != archives.end();)
+            it = (*it)->exclusive ? std::next(it) : archives.erase(it);
+    }
+    void clear() {
+        // The locks go before their descriptors close, the newest first.
+        while (!newLocks.empty())
+            newLocks.pop_back();
+        while (!newFiles.empty())
+            newFiles.pop_back();
+        placed.clear();
+        while (!archives.empty())
+            archives.pop_back();
+        folders.clear();
+    }
+    ~HeldArchives() { clear(); }
+
+    std::vector<std::unique_ptr<HeldArchive>> archives; // in the order taken
+    // The folders the new files were made in: open as long as the files are.
+    std::vector<Posix::Descriptor> folders;
+
+  private:
+    std::vector<QString> placed;
+    std::vector<std::unique_ptr<Posix::FileLock>> newLocks;
+    std::vector<std::unique_ptr<NewFile>> newFiles;
+};
+
+RestoreLocks::RestoreLocks() : m_held(std::make_unique<HeldArchives>()) {}
+RestoreLocks::~RestoreLocks() = default;
+RestoreLocks::RestoreLocks(RestoreLocks&&) noexcept = default;
+RestoreLocks& RestoreLocks::operator=(RestoreLocks&&) noexcept = default;
+
+QStringList RestoreLocks::exclusive() const {
+    QStringList out;
+    if (m_held)
+        for (const auto& a : m_held->archives)
+            if (a->exclusive) out << a->name;
+    return out;
+}
+
+QStringList RestoreLocks::shared() const {
+    QStringList out;
+    if (m_held)
+        for (const auto& a : m_held->archives)
+            if (!a->exclusive) out << a->name;
+    return out;
+}
+
+void RestoreLocks::release() {
+    if (m_held) m_held->clear();
+}
+
+Result lockForRestore(const Check& check, const QString& folder, RestoreLocks& locks) {
+    if (!locks.m_held) locks.m_held = std::make_unique<HeldArchives>();
+    HeldArchives& held = *locks.m_held;
+    held.clear();
+    // The archives the copy replaces, and the others of the folder, which the automatic copy reads.
+    QSet<QString> replaced;
+    for (const CopyEntry& e : check.entries) {
+        if (ProgramFolder::recordSizeOf(e.name)) replaced.insert(e.name);
+        if (const QString a = ProgramFolder::archiveOfHistory(e.name); !a.isEmpty()) replaced.insert(a);
+    }
+    QSet<QString> all = replaced;
+    for (const QString& f : ProgramFolder::backedUpFiles(folder))
+        if (ProgramFolder::recordSizeOf(f)) all.insert(f);
+    QStringList order(all.begin(), all.end());
+    // One order for every workstation: two restores never hold what the other waits for.
+    std::sort(order.begin(), order.end());
+
+    Posix::Descriptor folderFd(Posix::open(folder, Posix::Read | Posix::Directory));
+    if (!folderFd)
+        return failed(Failure::Io, native(folder) + QStringLiteral(": ") + causeOf(errno), native(folder));
+    for (const QString& name : std::as_const(order)) {
+        const bool exclusive = replaced.contains(name);
+        auto a = std::make_unique<HeldArchive>();
+        a->name = name;
+        a->exclusive = exclusive;
+        a->fd.reset(Posix::openBeneath(
+            folderFd.get(), name, (exclusive ? Posix::Read | Posix::Write : Posix::Read) | Posix::NoFollow));
+        if (!a->fd) {
+            const int err = errno;
+            // Not there: the restore makes it, locked before it has its name.
+            if (err == ENOENT) continue;
+            held.clear();
+            if (err == ELOOP) {
+                const QString link = Posix::linkBeneath(folder, name);
+                return failed(Failure::Link, {}, link.isEmpty() ? native(QDir(folder).filePath(name)) : link,
+                              name);
+            }
+            const QString shown = native(QDir(folder).filePath(name));
+            return failed(Failure::Io, shown + QStringLiteral(": ") + causeOf(err), shown, name);
+        }
+        a->lock.acquire(a->fd.get(),
+                        exclusive ? Posix::FileLock::Kind::Exclusive : Posix::FileLock::Kind::Shared);
+        held.archives.push_back(std::move(a));
+    }
     Result r;
-    r.outcome = Outcome::Failed;
-    r.failure = failure;
-    r.error = error;
-    r.path = path;
-    r.file = file;
+    r.outcome = Outcome::Done;
     return r;
 }
 
-QString native(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
+// ---- Create ----
+
+namespace {
 
 // Marks `r` failed, keeping what it says of the work done so far.
 bool setFailed(Result& r, Failure failure, const QString& error, const QString& path) {
@@ -233,8 +386,8 @@ bool setFailed(Result& r, Failure failure, const QString& error, const QString& 
 class ZipWriter {
   public:
     ZipWriter(FileSink& sink, const QString& folder, int folderFd, int tempFd,
-              const std::function<bool(qint64)>& tick)
-        : m_sink(sink), m_folder(folder), m_folderFd(folderFd), m_tempFd(tempFd), m_tick(tick),
+              const std::function<bool(qint64)>& tick, const HeldArchives* held)
+        : m_sink(sink), m_folder(folder), m_folderFd(folderFd), m_tempFd(tempFd), m_tick(tick), m_held(held),
           m_zip(archive_write_new()) {}
 
     bool open() {
@@ -258,17 +411,25 @@ class ZipWriter {
     // overwrite is half done meanwhile, so every card is in the copy as it was
     // before a write or after it, with the history that goes with it; writers of
     // other copies wait only for that reading, not for the compression. Where no
-    // temporary copy can be made, the files are compressed under the lock.
+    // temporary copy can be made, the files are compressed under the lock. An
+    // archive held for a restore is read through its locked descriptor, under
+    // that lock, and straight into the zip: no other descriptor of it may open
+    // and close meanwhile, which would drop the lock.
     bool add(const QString& name) {
         if (written(name)) return true;
         const int record = ProgramFolder::recordSizeOf(name);
         Source main;
-        if (!open(name, main)) return false;
+        const int heldFd = record && m_held ? m_held->fdOf(name) : -1;
+        if (heldFd >= 0)
+            borrow(name, heldFd, main);
+        else if (!open(name, main))
+            return false;
         Posix::FileLock lock;
-        if (record) lock.acquire(main.fd.get(), Posix::FileLock::Kind::Shared);
+        if (record && heldFd < 0) lock.acquire(main.fd(), Posix::FileLock::Kind::Shared);
         // A history is appended under its archive's lock: held, no entry is half written.
         Posix::Descriptor archiveFd;
-        if (const QString archive = ProgramFolder::archiveOfHistory(name); !archive.isEmpty()) {
+        if (const QString archive = ProgramFolder::archiveOfHistory(name);
+            !archive.isEmpty() && !(m_held && m_held->fdOf(archive) >= 0)) {
             archiveFd.reset(Posix::openBeneath(m_folderFd, archive, Posix::Read));
             if (archiveFd) lock.acquire(archiveFd.get(), Posix::FileLock::Kind::Shared);
         }
@@ -305,11 +466,13 @@ class ZipWriter {
     struct Source {
         QString name;
         QString path;
-        Posix::Descriptor fd;       // the file itself
+        Posix::Descriptor own;      // the file itself, opened here
+        int borrowed = -1;          // or the descriptor a restore holds it through
         Posix::Descriptor snapshot; // its private copy, once made
         struct stat st {};
         qint64 size = 0;
-        int reading() const { return snapshot ? snapshot.get() : fd.get(); }
+        int fd() const { return borrowed >= 0 ? borrowed : own.get(); }
+        int reading() const { return snapshot ? snapshot.get() : fd(); }
     };
 
     bool written(const QString& name) const {
@@ -322,20 +485,27 @@ class ZipWriter {
         m_file = name;
         source.name = name;
         source.path = QDir(m_folder).filePath(name);
-        source.fd.reset(Posix::openBeneath(m_folderFd, name, Posix::Read));
-        return source.fd || ioFailed(source.path, errno, name);
+        source.own.reset(Posix::openBeneath(m_folderFd, name, Posix::Read));
+        return source.own || ioFailed(source.path, errno, name);
+    }
+
+    void borrow(const QString& name, int fd, Source& source) {
+        m_file = name;
+        source.name = name;
+        source.path = QDir(m_folder).filePath(name);
+        source.borrowed = fd;
     }
 
     // The bytes the copy takes: whole cards of an archive, whole entries of a history.
     bool measure(Source& source) {
         m_file = source.name;
-        if (::fstat(source.fd.get(), &source.st) != 0) return ioFailed(source.path, errno, source.name);
+        if (::fstat(source.fd(), &source.st) != 0) return ioFailed(source.path, errno, source.name);
         source.size = source.st.st_size;
         // A fragment after the last whole card (an append cut short) is no card.
         if (const int record = ProgramFolder::recordSizeOf(source.name)) source.size -= source.size % record;
         // Nor is an entry cut short at the end of a history.
         if (!ProgramFolder::archiveOfHistory(source.name).isEmpty()) {
-            source.size = History::wholeSize(source.fd.get());
+            source.size = History::wholeSize(source.fd());
             if (source.size < 0) return ioFailed(source.path, errno, source.name);
         }
         return true;
@@ -350,8 +520,8 @@ class ZipWriter {
         if (!source.snapshot) return true;
         for (qint64 offset = 0; offset < source.size;) {
             const qint64 n = std::min(kChunk, source.size - offset);
-            if (!Posix::readAt(source.fd.get(), m_buffer.data(), n, offset))
-                return readFailed(source.path, source.fd.get(), source.size);
+            if (!Posix::readAt(source.fd(), m_buffer.data(), n, offset))
+                return readFailed(source.path, source.fd(), source.size);
             if (!Posix::writeAll(source.snapshot.get(), m_buffer.constData(), n)) {
                 source.snapshot.reset();
                 return true;
@@ -380,7 +550,7 @@ class ZipWriter {
             const qint64 n = std::min(kChunk, source.size - offset);
             if (!Posix::readAt(source.reading(), m_buffer.data(), n, offset)) {
                 if (source.snapshot) return ioFailed(source.path, errno, source.name);
-                return readFailed(source.path, source.fd.get(), source.size);
+                return readFailed(source.path, source.fd(), source.size);
             }
             if (archive_write_data(m_zip.get(), m_buffer.constData(), static_cast<size_t>(n)) != n)
                 return zipFailed();
@@ -430,6 +600,7 @@ class ZipWriter {
     const int m_folderFd;
     const int m_tempFd;
     const std::function<bool(qint64)>& m_tick;
+    const HeldArchives* m_held;
     WriteHandle m_zip;
     QByteArray m_buffer = QByteArray(kChunk, Qt::Uninitialized);
     QList<CopyEntry> m_written;
@@ -442,7 +613,8 @@ class ZipWriter {
 
 } // namespace
 
-Result create(const QString& folder, const QString& zipPath, const Progress& progress) {
+Result create(const QString& folder, const QString& zipPath, const Progress& progress,
+              const RestoreLocks* locks) {
     const Utf8Names utf8;
     const QDir dir(folder);
     // A link where a data file or folder belongs would bring someone else's file into the copy.
@@ -476,7 +648,7 @@ Result create(const QString& folder, const QString& zipPath, const Progress& pro
     const Replacement stored = replaceFile(
         zipPath,
         [&](FileSink& sink) -> bool {
-            ZipWriter zip(sink, folder, folderFd.get(), tempFd.get(), tick);
+            ZipWriter zip(sink, folder, folderFd.get(), tempFd.get(), tick, locks ? &locks->held() : nullptr);
             zip.setListed(files);
             bool ok = zip.open();
             for (qsizetype i = 0; ok && i < files.size(); ++i)
@@ -702,9 +874,9 @@ namespace {
 class Restorer {
   public:
     Restorer(archive* zip, const CheckedZip& checked, const QString& folder, int folderFd,
-             const Progress& progress)
+             const Progress& progress, HeldArchives& held)
         : m_zip(zip), m_zipPath(checked.path), m_folder(folder), m_folderFd(folderFd), m_progress(progress),
-          m_total(checked.st.st_size) {}
+          m_total(checked.st.st_size), m_held(held) {}
 
     // Restores the entry the reader has just reached, which the check found as
     // `expected`; false (with `result` saying why) on a failure or a cancel.
@@ -723,8 +895,14 @@ class Restorer {
     bool stream(FileSink& sink, int presentFd, qint64 declared, Stop& stop, QString& error);
     // Replaces the file `name` of the folder `dir` with the entry.
     bool replace(int dir, const QString& name, int presentFd, qint64 declared, Result& result);
-    // Puts an archive that is not in the folder in place, locked before it has its name.
-    bool createArchive(int dir, const QString& name, qint64 declared, Result& result);
+    // Restores the archive `name` of the folder `dir` (the program folder): the one held
+    // (`heldFd`) is compared and, where it differs, replaced; without one it is made.
+    bool restoreArchive(archive_entry* e, Posix::Descriptor& dir, const QString& name, int heldFd,
+                        qint64 declared, Result& result);
+    // Writes the entry into a new file locked before it has its name and publishes it as
+    // `name` (over the archive held through `presentFd`, or where there is none); the new file
+    // stays locked until the restore's locks go.
+    bool placeArchive(int dir, const QString& name, int presentFd, qint64 declared, Result& result);
     bool stopped(Stop stop, const QString& error, const QString& shown, Result& result) const;
     // Gives the file the date it has in the copy.
     static void keepDate(int dir, const QString& name, archive_entry* e);
@@ -753,6 +931,7 @@ class Restorer {
     const int m_folderFd;
     const Progress& m_progress;
     const qint64 m_total;
+    HeldArchives& m_held;
     QSet<QString> m_seen;
     QByteArray m_buffer = QByteArray(kChunk, Qt::Uninitialized);
     qint64 m_got = 0;
@@ -783,23 +962,14 @@ bool Restorer::restoreEntry(archive_entry* e, const CopyEntry& expected, Result&
         if (errno == ELOOP) return ioFailed(subfolder, ELOOP, result);
         return setFailed(result, Failure::FolderNotMade, {}, shown(subfolder));
     }
-    // An append of another copy is never half lost: it finishes before the
-    // archive is replaced, or waits and then finds the new archive. An archive is
-    // read through its locked descriptor: closing another descriptor of it would
-    // drop the lock.
-    Posix::Descriptor present(
-        Posix::openAt(dir.get(), base, Posix::Read | (record ? Posix::Write : 0) | Posix::NoFollow));
+    if (record) return restoreArchive(e, dir, name, m_held.fdOf(name, true), declared, result);
+    Posix::Descriptor present(Posix::openAt(dir.get(), base, Posix::Read | Posix::NoFollow));
     if (!present && errno != ENOENT) return ioFailed(name, errno, result);
-    if (!present && record) {
-        if (!createArchive(dir.get(), base, declared, result)) return false;
-        keepDate(dir.get(), base, e);
-        return true;
-    }
+    // A history is replaced under its archive's lock, as it is appended: the one the restore
+    // holds, or, for an archive that came after the restore locked the others, taken here.
     Posix::FileLock lock;
-    if (present && record) lock.acquire(present.get(), Posix::FileLock::Kind::Exclusive);
-    // A history is replaced under its archive's lock, as it is appended.
     Posix::Descriptor archive;
-    if (const QString a = ProgramFolder::archiveOfHistory(name); !a.isEmpty()) {
+    if (const QString a = ProgramFolder::archiveOfHistory(name); !a.isEmpty() && !m_held.locked(a)) {
         archive.reset(Posix::openBeneath(m_folderFd, a, Posix::Read | Posix::Write));
         if (archive) lock.acquire(archive.get(), Posix::FileLock::Kind::Exclusive);
     }
@@ -815,10 +985,42 @@ bool Restorer::restoreEntry(archive_entry* e, const CopyEntry& expected, Result&
         result.outcome = Outcome::Cancelled;
         return false;
     }
+    if (compared == Compared::Identical) ++result.unchanged;
     if (compared == Compared::Differs && !replace(dir.get(), base, present.get(), declared, result))
         return false;
     lock.release();
     keepDate(dir.get(), base, e);
+    return true;
+}
+
+bool Restorer::restoreArchive(archive_entry* e, Posix::Descriptor& dir, const QString& name, int heldFd,
+                              qint64 declared, Result& result) {
+    const qsizetype slash = name.lastIndexOf(u'/');
+    const QString base = slash < 0 ? name : name.sliced(slash + 1);
+    if (heldFd < 0) {
+        // Not in the folder when the restore locked the archives: made now, locked before it
+        // has its name, so a card another copy saves into it waits and lands after the copy's.
+        if (!placeArchive(dir.get(), base, -1, declared, result)) return false;
+    } else {
+        // Read through the descriptor locked since before the automatic copy.
+        Compared compared = Compared::Differs;
+        struct stat st {};
+        if (::fstat(heldFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == declared)
+            compared = compareWithPresent(heldFd, declared, result);
+        if (compared == Compared::Failed) return false;
+        if (compared == Compared::Cancelled) {
+            result.outcome = Outcome::Cancelled;
+            return false;
+        }
+        if (compared == Compared::Identical) {
+            ++result.unchanged;
+        } else if (!placeArchive(dir.get(), base, heldFd, declared, result)) {
+            return false;
+        }
+    }
+    keepDate(dir.get(), base, e);
+    // The new file is named in this folder: open as long as the file is held.
+    m_held.folders.push_back(std::move(dir));
     return true;
 }
 
@@ -927,23 +1129,26 @@ bool Restorer::replace(int dir, const QString& name, int presentFd, qint64 decla
     return stopped(stop, error, target, result);
 }
 
-bool Restorer::createArchive(int dir, const QString& name, qint64 declared, Result& result) {
+bool Restorer::placeArchive(int dir, const QString& name, int presentFd, qint64 declared, Result& result) {
     const QString target = shown(result.file);
     QString error;
-    NewFile file(dir, name, target);
-    if (!file.open(&error)) return stopped(Stop::None, error, target, result);
+    struct stat present {};
+    const bool replacing = presentFd >= 0 && ::fstat(presentFd, &present) == 0;
+    auto file = std::make_unique<NewFile>(dir, name, target);
+    if (!file->open(&error, replacing ? int(present.st_mode & 07777) : -1))
+        return stopped(Stop::None, error, target, result);
     // Locked before it has a name: whoever opens the archive once it is there waits for the
-    // restore to finish with it, and then appends after the copy's cards.
-    const Posix::FileLock lock(file.fd(), Posix::FileLock::Kind::Exclusive);
+    // restore to finish (its history included), and then appends after the copy's cards.
+    auto lock = std::make_unique<Posix::FileLock>(file->fd(), Posix::FileLock::Kind::Exclusive);
     Stop stop = Stop::None;
     QString cause;
-    if (!stream(file.sink(), -1, declared, stop, cause) || file.sink().failed()) {
+    if (!stream(file->sink(), presentFd, declared, stop, cause) || file->sink().failed()) {
         if (stop == Stop::None)
-            error = target + QStringLiteral(": ") + (cause.isEmpty() ? file.sink().error() : cause);
+            error = target + QStringLiteral(": ") + (cause.isEmpty() ? file->sink().error() : cause);
         return stopped(stop, error, target, result);
     }
-    if (!file.finish(&error)) return stopped(Stop::None, error, target, result);
-    NewFile::Published published = file.publish(false, &error);
+    if (!file->finish(&error)) return stopped(Stop::None, error, target, result);
+    NewFile::Published published = file->publish(presentFd >= 0, &error);
     if (published == NewFile::Published::Exists) {
         // Another copy of the program made the archive after the restore found none: every card
         // in it was saved meanwhile. They stay, after the copy's, once its save is over.
@@ -958,18 +1163,19 @@ bool Restorer::createArchive(int dir, const QString& name, qint64 declared, Resu
             const qint64 n = std::min(kChunk, size - at);
             if (!Posix::readAt(other.get(), m_buffer.data(), n, at))
                 return ioFailed(result.file, errno, result);
-            if (!file.sink().write(m_buffer.constData(), n)) break;
+            if (!file->sink().write(m_buffer.constData(), n)) break;
             at += n;
         }
-        if (file.sink().failed())
-            return stopped(Stop::None, target + QStringLiteral(": ") + file.sink().error(), target, result);
-        if (!file.finish(&error)) return stopped(Stop::None, error, target, result);
+        if (file->sink().failed())
+            return stopped(Stop::None, target + QStringLiteral(": ") + file->sink().error(), target, result);
+        if (!file->finish(&error)) return stopped(Stop::None, error, target, result);
         if (size > 0) result.keptNewCards << result.file;
-        published = file.publish(true, &error);
+        published = file->publish(true, &error);
     }
     if (published == NewFile::Published::Failed || published == NewFile::Published::Exists)
         return stopped(Stop::None, error, target, result);
     if (published == NewFile::Published::FolderNotSynced) result.notSynced << result.file;
+    m_held.keep(result.file, std::move(file), std::move(lock));
     return true;
 }
 
@@ -985,7 +1191,7 @@ void Restorer::keepDate(int dir, const QString& name, archive_entry* e) {
 
 } // namespace
 
-Result restore(const Check& check, const QString& folder, const Progress& progress) {
+Result restore(const Check& check, const QString& folder, const Progress& progress, RestoreLocks* locks) {
     const Utf8Names utf8;
     if (!check.ok() || !check.zip) return failed(Failure::ChangedSinceCheck, {}, QString());
     const CheckedZip& zip = *check.zip;
@@ -1016,13 +1222,24 @@ Result restore(const Check& check, const QString& folder, const Progress& progre
         if (!link.isEmpty()) return failed(Failure::Link, {}, link, e.name);
     }
 
+    // Every archive the copy replaces is held from here (or since before the automatic copy) to
+    // the end, and its history replaced under the same hold.
+    RestoreLocks own;
+    if (!locks) {
+        const Result locked = lockForRestore(check, folder, own);
+        if (!locked.ok()) return locked;
+        locks = &own;
+    }
+    // The other archives were held for the automatic copy only.
+    locks->held().releaseShared();
+
     Posix::Descriptor folderFd(Posix::open(folder, Posix::Read | Posix::Directory));
     if (!folderFd)
         return failed(Failure::Io, native(folder) + QStringLiteral(": ") + causeOf(errno), native(folder));
     QString error;
     ReadHandle a = openZip(src, &error);
     if (!a) return failed(Failure::Zip, zipShown + QStringLiteral(": ") + error, zipShown);
-    Restorer restorer(a.get(), zip, folder, folderFd.get(), progress);
+    Restorer restorer(a.get(), zip, folder, folderFd.get(), progress, locks->held());
     Result result;
     qsizetype index = 0;
     for (;;) {

@@ -20,6 +20,11 @@ QString preRestoreFileName(const QDateTime& when);
 // `folder/name`, or with "_2", "_3"… before ".zip" when that name is taken:
 // a copy never overwrites an older one.
 QString freePath(const QString& folder, const QString& name);
+// `path` is the folder `folder` itself or a folder inside it, however either is
+// written or reached (links and ".." resolved; a folder not made yet counts by the
+// nearest folder on its way that exists): a copy kept there would be lost with the
+// data it protects.
+bool isInside(const QString& path, const QString& folder);
 
 // ---- Operations ----
 
@@ -44,11 +49,12 @@ enum class Failure {
 struct Result {
     Outcome outcome = Outcome::Failed;
     Failure failure = Failure::None;
-    QString error;    // the system's or the zip library's words, after the path they concern
-    QString path;     // the file or folder concerned, in the system's notation
-    QString file;     // the data file it happened on, relative to the program folder, when one
-    int files = 0;    // files copied or restored
-    qint64 bytes = 0; // size of the copy written (create)
+    QString error;     // the system's or the zip library's words, after the path they concern
+    QString path;      // the file or folder concerned, in the system's notation
+    QString file;      // the data file it happened on, relative to the program folder, when one
+    int files = 0;     // files copied or restored
+    int unchanged = 0; // of the files restored, those that already held the copy's bytes (left as they were)
+    qint64 bytes = 0;  // size of the copy written (create)
     // Files put in place whose folder the disk did not confirm afterwards (its sync
     // failed): they are there, but a sudden stop may still bring the old ones back.
     QStringList notSynced;
@@ -58,6 +64,8 @@ struct Result {
     bool ok() const { return outcome == Outcome::Done; }
 };
 
+class RestoreLocks;
+
 // Writes the data files of `folder` into the zip `zipPath` (deflate), through a
 // synced temporary file and a rename, then reads the zip back and checks every
 // entry's CRC and size. Each archive is read under the shared form of the
@@ -66,7 +74,10 @@ struct Result {
 // the copy whole or not at all, and its save waits only for the reading. A
 // symbolic link where a data file or folder belongs is never followed: the copy
 // is refused (Failure::Link). On failure or cancel no file is left.
-Result create(const QString& folder, const QString& zipPath, const Progress& progress = {});
+// With `locks` (the automatic copy before a restore) the archives they hold are
+// read through their locked descriptors, under those locks.
+Result create(const QString& folder, const QString& zipPath, const Progress& progress = {},
+              const RestoreLocks* locks = nullptr);
 
 // Why a zip cannot be restored.
 enum class Refusal {
@@ -117,6 +128,41 @@ struct RestoreBounds {
 Check verify(const QString& zipPath, const QString& targetFolder = {}, const Progress& progress = {},
              const RestoreBounds& bounds = {});
 
+// The locks a restore holds, from before the automatic copy of the data present
+// to its end: no card another copy of the program saves meanwhile can fall
+// between the two (saved into an archive after the automatic copy read it and
+// then replaced by the restore), and no save lands between an archive and its
+// history. Released when this goes (or by release()); never held across a question.
+class HeldArchives;
+class RestoreLocks {
+  public:
+    RestoreLocks();
+    ~RestoreLocks();
+    RestoreLocks(RestoreLocks&&) noexcept;
+    RestoreLocks& operator=(RestoreLocks&&) noexcept;
+
+    // The archives held exclusively (the ones the restore replaces), in the order they were taken.
+    QStringList exclusive() const;
+    // The archives held in the shared form only (the others of the folder, read by the automatic copy).
+    QStringList shared() const;
+    void release();
+
+    HeldArchives& held() const { return *m_held; }
+
+  private:
+    friend Result lockForRestore(const Check& check, const QString& folder, RestoreLocks& locks);
+    std::unique_ptr<HeldArchives> m_held;
+};
+
+// Takes, one after the other in the order of their names (so that two workstations
+// restoring at once never wait for each other), the exclusive lock of every archive
+// of `folder` the checked copy replaces (an archive of the copy, or the archive of a
+// history of the copy) and the shared lock of every other archive of `folder`, each
+// through a descriptor kept open: a save of another copy of the program waits from
+// now on. An archive the folder does not have yet is made by the restore, locked
+// before it has its name. A lock already held is released first.
+Result lockForRestore(const Check& check, const QString& folder, RestoreLocks& locks);
+
 // Replaces each data file of `folder` with the one in the checked zip, read from
 // the very file that was checked (held open since): before anything is written
 // the file must be unchanged since the check, every check of `verify` passes
@@ -129,7 +175,13 @@ Check verify(const QString& zipPath, const QString& targetFolder = {}, const Pro
 // copy's cards, or, saved into an archive that copy created first, is kept after
 // them (Result::keptNewCards). Files absent from the zip are left alone. Stops
 // at the first failure, naming the file.
-Result restore(const Check& check, const QString& folder, const Progress& progress = {});
+// Every archive is replaced, and its history after it, under the archive's
+// exclusive lock, held from lockForRestore() to the end: with `locks` those taken
+// before the automatic copy (the shared ones are given back at the start, the
+// archives put in place stay locked until `locks` goes), without them locks taken
+// here and released at the end.
+Result restore(const Check& check, const QString& folder, const Progress& progress = {},
+               RestoreLocks* locks = nullptr);
 // verify(zipPath, folder), then restore(check, folder, progress): for tools and tests.
 Result restore(const QString& zipPath, const QString& folder, const Progress& progress = {});
 

@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace campionix {
 
@@ -15,9 +18,35 @@ Messages::Hook& hook() {
     return h;
 }
 
-bool show(QWidget* parent, MsgKind kind, const QString& text) {
+// A message box that can be placed once its size is known (Qt settles it as it shows the
+// box, just before the window appears on the screen).
+class PlacedBox final : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+    std::function<void(QMessageBox&)> place;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (place) place(*this);
+    }
+};
+
+bool show(QWidget* parent, MsgKind kind, const QString& text, const QWidget* clearOf = nullptr) {
     if (hook()) return hook()({kind, text});
-    QMessageBox box(parent);
+    PlacedBox box(parent);
+    if (clearOf)
+        box.place = [clearOf](QMessageBox& b) {
+            if (!clearOf->isVisible()) return;
+            const QWidget* window = clearOf->window();
+            const QScreen* screen = window->screen();
+            if (!screen) return;
+            // The box's frame is not known before it is on the screen: room is left for one.
+            QSize size = b.frameGeometry().size();
+            if (size == b.size()) size += QSize(8, 34);
+            const QRect keep(clearOf->mapToGlobal(QPoint(0, 0)), clearOf->size());
+            b.move(Messages::placeClearOf(size, window->frameGeometry(), keep, screen->availableGeometry()));
+        };
     box.setWindowTitle(Messages::caption(kind));
     box.setText(text);
     switch (kind) {
@@ -70,6 +99,41 @@ void plain(QWidget* parent, const QString& text) {
 }
 bool confirm(QWidget* parent, const QString& text) {
     return show(parent, MsgKind::Confirmation, text);
+}
+bool confirmClearOf(QWidget* parent, const QString& text, const QWidget* keepInSight) {
+    return show(parent, MsgKind::Confirmation, text, keepInSight);
+}
+
+QPoint placeClearOf(const QSize& box, const QRect& window, const QRect& keep, const QRect& screen) {
+    constexpr int gap = 12;
+    const auto clampX = [&](int x) {
+        return std::max(screen.left(), std::min(x, screen.right() + 1 - box.width()));
+    };
+    const auto clampY = [&](int y) {
+        return std::max(screen.top(), std::min(y, screen.bottom() + 1 - box.height()));
+    };
+    const int midX = keep.center().x() - box.width() / 2;
+    const QPoint candidates[] = {
+        {window.right() + 1 + gap, clampY(keep.top())},
+        {window.left() - gap - box.width(), clampY(keep.top())},
+        {clampX(midX), keep.bottom() + 1 + gap},
+        {clampX(midX), keep.top() - gap - box.height()},
+    };
+    QPoint best;
+    qint64 least = -1;
+    for (const QPoint& at : candidates) {
+        const QRect r(at, box);
+        if (screen.contains(r) && !r.intersects(keep)) return at;
+        // Kept on the screen, it covers this much of the table.
+        const QRect onScreen(clampX(at.x()), clampY(at.y()), box.width(), box.height());
+        const QRect covered = onScreen.intersected(keep);
+        const qint64 area = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        if (least < 0 || area < least) {
+            least = area;
+            best = onScreen.topLeft();
+        }
+    }
+    return best;
 }
 
 void setHook(Hook h) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -26,6 +29,13 @@ void error(QWidget* parent, const QString& text);
 void plain(QWidget* parent, const QString& text);
 // True unless the user answers No.
 bool confirm(QWidget* parent, const QString& text);
+// The same question, placed so that it does not cover `keepInSight` (the table it is
+// about): beside its window where the screen has room, else below or above it.
+bool confirmClearOf(QWidget* parent, const QString& text, const QWidget* keepInSight);
+// Where a box of size `box` goes (its top-left corner) so that it covers nothing of
+// `keep`, which lies in `window`, on the screen area `screen`: to the right of the
+// window, to its left, below `keep`, above it; where none fits, where it covers least.
+QPoint placeClearOf(const QSize& box, const QRect& window, const QRect& keep, const QRect& screen);
 
 // Replaces the boxes: the hook gets each message and, for a confirmation,
 // answers it (true = yes). An empty hook restores the real boxes.

@@ -5,6 +5,7 @@
 #include "app/frmbackup.h"
 #include "app/windows.h"
 #include "core/backup.h"
+#include "storage/archivio.h"
 #include "storage/inifile.h"
 #include "storage/records.h"
 #include "support/files.h"
@@ -17,9 +18,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -30,12 +34,21 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 using namespace campionix;
 using namespace campionix::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Offscreen, the windows lie on a screen of 1366x768, the size the window is finished for:
+// the question before a restore is placed by the room on that screen.
+const bool screenOf1366x768 = [] {
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" CAMPIONIX_FIXTURES "/schermo-1366x768.json");
+    return true;
+}();
 
 void put(const QString& path, const QByteArray& bytes) {
     QVERIFY(writeFileBytes(path, bytes));
@@ -188,17 +201,36 @@ class TestBackupWindow : public QObject {
             QCOMPARE(w.grdRipristino->item(0, 1)->text(), u"13,2 KB (4 schede)"_s);
             QCOMPARE(w.grdRipristino->item(0, 3)->text(), u"13,2 KB (4 schede)"_s);
             const QString safety = copies->filePath(u"Campionix_prima_del_ripristino_2024-03-05_17-40.zip"_s);
-            QCOMPARE(env->takeMessages(),
-                     (QList<ShownMessage>{
-                         {MsgKind::Confirmation, TfrmBackup::restoreQuestion()},
-                         info(u"Il ripristino è stato completato: 6 file ripristinati.\r\n\r\n"
-                              "I dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
-                              safety +
-                              u"\r\n\r\nQuesti file non sono nella copia e sono rimasti come erano:\r\n"
-                              "Documenti_Allegati/nuovo.txt"_s)}));
+            // The damaged archive and the settings (the copy's folder was written after it) come back;
+            // the others already held the copy's bytes.
+            QCOMPARE(
+                env->takeMessages(),
+                (QList<ShownMessage>{
+                    {MsgKind::Confirmation, TfrmBackup::restoreQuestion()},
+                    info(u"Il ripristino è stato completato. Ripristinati 2 file; 4 erano già uguali alla "
+                         "copia.\r\n\r\n"
+                         "I dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
+                         safety +
+                         u"\r\n\r\nQuesti file non sono nella copia e sono rimasti come erano:\r\n"
+                         "Documenti_Allegati/nuovo.txt"_s)}));
             QMap<QString, QByteArray> expected = original;
             expected.insert(u"Documenti_Allegati/nuovo.txt"_s, "after the copy");
-            QCOMPARE(snapshot(env->folder()), expected);
+            QMap<QString, QByteArray> now = snapshot(env->folder());
+            // The settings are the copy's, and remember the folder of the last copy and the restore.
+            QCOMPARE(iniRead(env->path(u"Campionix.ini"_s), u"Laboratorio"_s, u"Nome"_s),
+                     u"Laboratorio Rossi"_s);
+            expected.remove(u"Campionix.ini"_s);
+            now.remove(u"Campionix.ini"_s);
+            QCOMPARE(now, expected);
+            const QString remembered =
+                u"Cartella dell'ultima copia: "_s + copies->path() +
+                u"\nUltimo ripristino: 05/03/2024 17:40, dalla copia "
+                "Campionix_copia_2024-03-05_17-40.zip. Ripristinati 2 file; 4 erano già "
+                "uguali alla copia."_s;
+            QCOMPARE(w.lblCartella->text(), remembered);
+            QVERIFY(!w.grdRipristino->isVisible());
+            TfrmBackup again;
+            QCOMPARE(again.lblCartella->text(), remembered);
             // The automatic copy holds the damaged state, verified.
             const Backup::Check before = Backup::verify(safety);
             QVERIFY(before.ok());
@@ -207,6 +239,279 @@ class TestBackupWindow : public QObject {
             QVERIFY(Backup::restore(safety, back.path()).ok());
             QCOMPARE(fileBytes(back.filePath(u"Clienti.pro"_s)), beforeRestore.value(u"Clienti.pro"_s));
         });
+    }
+
+    // Where a copy goes: the folder proposed is the last one used, else the user's home, never the
+    // program folder nor a folder inside it; one picked there is refused, saying why, and the
+    // folder is asked again.
+    void folderRule_data() {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QStringList>("picked"); // "" cancels
+        QTest::addColumn<QStringList>("proposed");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("first copy: the home")
+            << u""_s << u"home"_s << QStringList{u"copies"_s} << QStringList{u"home"_s} << true;
+        QTest::newRow("the last folder used")
+            << u"copies"_s << u"home"_s << QStringList{u"copies"_s} << QStringList{u"copies"_s} << true;
+        QTest::newRow("last folder gone")
+            << u"gone"_s << u"home"_s << QStringList{u""_s} << QStringList{u"home"_s} << false;
+        QTest::newRow("remembered: the program folder")
+            << u"program"_s << u"home"_s << QStringList{u""_s} << QStringList{u"home"_s} << false;
+        QTest::newRow("remembered: a folder inside")
+            << u"inside"_s << u"home"_s << QStringList{u""_s} << QStringList{u"home"_s} << false;
+        QTest::newRow("program folder picked, then another")
+            << u""_s << u"home"_s << QStringList{u"program"_s, u"copies"_s}
+            << QStringList{u"home"_s, u"home"_s} << true;
+        QTest::newRow("folder inside picked") << u""_s << u"home"_s << QStringList{u"inside"_s, u""_s}
+                                              << QStringList{u"home"_s, u"home"_s} << false;
+        QTest::newRow("new folder inside picked") << u""_s << u"home"_s << QStringList{u"new inside"_s, u""_s}
+                                                  << QStringList{u"home"_s, u"home"_s} << false;
+        QTest::newRow("written with ..") << u""_s << u"home"_s << QStringList{u"dot dot"_s, u""_s}
+                                         << QStringList{u"home"_s, u"home"_s} << false;
+        QTest::newRow("a link to a folder inside") << u""_s << u"home"_s << QStringList{u"link"_s, u""_s}
+                                                   << QStringList{u"home"_s, u"home"_s} << false;
+        QTest::newRow("a home inside the program folder")
+            << u""_s << u"inside"_s << QStringList{u"copies"_s} << QStringList{u"parent"_s} << true;
+    }
+    void folderRule() {
+        QFETCH(QString, remembered);
+        QFETCH(QString, home);
+        QFETCH(QStringList, picked);
+        QFETCH(QStringList, proposed);
+        QFETCH(bool, made);
+        QTemporaryDir homeDir;
+        QVERIFY(QFile::link(env->path(u"Documenti_Allegati"_s), homeDir.filePath(u"collegamento"_s)));
+        const QString programName = QFileInfo(env->folder()).fileName();
+        const QMap<QString, QString> places = {
+            {u"copies"_s, copies->path()},
+            {u"program"_s, env->folder()},
+            {u"inside"_s, env->path(u"Documenti_Allegati"_s)},
+            {u"new inside"_s, env->path(u"Copie/nuova"_s)},
+            {u"dot dot"_s, copies->path() + u"/../"_s + programName + u"/Documenti_Allegati"_s},
+            {u"link"_s, homeDir.filePath(u"collegamento"_s)},
+            {u"home"_s, homeDir.path()},
+            {u"gone"_s, copies->filePath(u"tolta"_s)},
+            {u"parent"_s, QFileInfo(env->folder()).absolutePath()},
+        };
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(places.value(home)));
+        const auto back = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        if (!remembered.isEmpty())
+            iniWrite(env->path(u"Campionix.ini"_s), u"Copia di sicurezza"_s, u"Cartella"_s,
+                     places.value(remembered));
+
+        QStringList answers = picked;
+        env->onChooseFolder = [&](const QString&, const QString&) {
+            return answers.isEmpty() ? QString() : places.value(answers.takeFirst());
+        };
+        inWindow([&](TfrmBackup& w) { QTest::mouseClick(w.btnCrea, Qt::LeftButton); });
+        QStringList expectedStarts;
+        for (const QString& p : std::as_const(proposed))
+            expectedStarts << places.value(p);
+        QCOMPARE(env->folderStarts, expectedStarts);
+        QList<ShownMessage> expected;
+        for (const QString& p : std::as_const(picked))
+            if (!p.isEmpty() && p != u"copies"_s)
+                expected << warning(TfrmBackup::insideProgramFolderMessage(places.value(p)));
+        QList<ShownMessage> shown = env->takeMessages();
+        if (made) {
+            QVERIFY(!shown.isEmpty() && shown.last().kind == MsgKind::Information);
+            shown.removeLast();
+        }
+        QCOMPARE(shown, expected);
+        QCOMPARE(!theZip().isEmpty(), made);
+        // Nothing of a copy was left in the program folder.
+        QCOMPARE(QDir(env->folder()).entryList({u"*.zip"_s}, QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(env->path(u"Copie"_s)));
+    }
+
+    // The message says why a folder inside the program folder is refused; the summary of a restore.
+    void texts() {
+        QCOMPARE(
+            TfrmBackup::insideProgramFolderMessage(u"/srv/Campionix/Documenti_Allegati"_s),
+            u"Attenzione: la cartella scelta è la cartella del programma o una cartella al suo interno:\r\n"
+            "/srv/Campionix/Documenti_Allegati\r\n\r\nUna copia di sicurezza salvata lì andrebbe persa "
+            "insieme ai dati che deve proteggere. Scegliere un'altra cartella, meglio se su un altro disco o "
+            "su una chiavetta USB."_s);
+        const struct {
+            int restored, unchanged;
+            const char16_t* text;
+        } rows[] = {
+            {2, 6, u"Ripristinati 2 file; 6 erano già uguali alla copia."},
+            {1, 1, u"Ripristinato 1 file; 1 era già uguale alla copia."},
+            {5, 0, u"Ripristinati 5 file."},
+            {1, 0, u"Ripristinato 1 file."},
+            {0, 8, u"Nessun file ripristinato: 8 erano già uguali alla copia."},
+            {0, 1, u"Nessun file ripristinato: 1 era già uguale alla copia."},
+        };
+        for (const auto& r : rows)
+            QCOMPARE(TfrmBackup::restoreSummary(r.restored, r.unchanged), QString::fromUtf16(r.text));
+    }
+
+    // A copy chosen inside the program folder is restored, but the automatic copy of the data goes to
+    // the folder a copy is proposed in (here the home), never beside it.
+    void automaticCopyNeverInTheProgramFolder() {
+        QTemporaryDir homeDir;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(homeDir.path()));
+        const auto back = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        const QString zip = env->path(u"vecchia copia.zip"_s);
+        QVERIFY(Backup::create(env->folder(), zip).ok());
+        put(env->path(u"Clienti.pro"_s), clientCards(2));
+        env->onChooseFile = [&](const QString&, const QString&) { return zip; };
+        inWindow([&](TfrmBackup& w) { QTest::mouseClick(w.btnRipristina, Qt::LeftButton); });
+        const QString safety = homeDir.filePath(u"Campionix_prima_del_ripristino_2024-03-05_17-40.zip"_s);
+        const QList<ShownMessage> shown = env->takeMessages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1], info(u"Il ripristino è stato completato. Ripristinato 1 file; 5 erano già uguali "
+                                "alla copia.\r\n\r\nI dati com'erano prima del ripristino sono nella copia "
+                                "automatica:\r\n"_s +
+                                safety));
+        QVERIFY(Backup::verify(safety).ok());
+        QCOMPARE(fileBytes(env->path(u"Clienti.pro"_s)), clientCards(4));
+        QCOMPARE(iniRead(env->path(u"Campionix.ini"_s), u"Copia di sicurezza"_s, u"Cartella"_s),
+                 homeDir.path());
+    }
+
+    // The question does not cover the table of the files it will replace: on a screen of 1366x768
+    // the real box lies clear of it, whole on the screen.
+    void questionBesideTheTable() {
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1366, 768));
+        env->onChooseFolder = [this](const QString&, const QString&) { return copies->path(); };
+        inWindow([&](TfrmBackup& w) {
+            QTest::mouseClick(w.btnCrea, Qt::LeftButton);
+            env->takeMessages();
+            const QString zip = theZip();
+            env->onChooseFile = [&](const QString&, const QString&) { return zip; };
+            Messages::setHook({});
+            QRect box, table;
+            QString text;
+            QTimer answer;
+            answer.setInterval(20);
+            connect(&answer, &QTimer::timeout, &w, [&] {
+                auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!question) return;
+                box = question->frameGeometry();
+                table = QRect(w.grdRipristino->mapToGlobal(QPoint(0, 0)), w.grdRipristino->size());
+                text = question->text();
+                question->button(QMessageBox::No)->click();
+            });
+            answer.start();
+            const QMap<QString, QByteArray> before = snapshot(env->folder());
+            QTest::mouseClick(w.btnRipristina, Qt::LeftButton);
+            QCOMPARE(text, TfrmBackup::restoreQuestion());
+            QVERIFY(w.grdRipristino->isVisible());
+            QVERIFY2(!box.intersects(table), qPrintable(u"box %1,%2 %3x%4, table %5,%6 %7x%8"_s.arg(box.x())
+                                                            .arg(box.y())
+                                                            .arg(box.width())
+                                                            .arg(box.height())
+                                                            .arg(table.x())
+                                                            .arg(table.y())
+                                                            .arg(table.width())
+                                                            .arg(table.height())));
+            QVERIFY(QRect(0, 0, 1366, 768).contains(box));
+            // No: nothing done.
+            QCOMPARE(snapshot(env->folder()), before);
+        });
+    }
+
+    // Where the box goes: beside the window where the screen has room, else below or above the
+    // table; where nothing fits, where it covers least.
+    void placementOfTheQuestion_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("table");
+        QTest::addColumn<QPoint>("expected");
+        const QRect window(213, 64, 940, 640);
+        const QRect table(233, 330, 900, 270);
+        QTest::newRow("1366x768: below the table")
+            << QRect(0, 0, 1366, 768) << window << table << QPoint(457, 612);
+        QTest::newRow("1920x1080: beside the window")
+            << QRect(0, 0, 1920, 1080) << window << table << QPoint(1165, 330);
+        QTest::newRow("window on the right: on its left")
+            << QRect(0, 0, 1920, 1080) << window.translated(747, 0) << table.translated(747, 0)
+            << QPoint(498, 330);
+        QTest::newRow("no room below: above the table") << QRect(0, 0, 1000, 640) << QRect(30, 0, 940, 640)
+                                                        << QRect(50, 266, 900, 270) << QPoint(274, 124);
+        QTest::newRow("nowhere clear: where it covers least")
+            << QRect(0, 0, 1000, 480) << QRect(30, 0, 940, 480) << QRect(50, 100, 900, 300) << QPoint(274, 0);
+    }
+    void placementOfTheQuestion() {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, window);
+        QFETCH(QRect, table);
+        QFETCH(QPoint, expected);
+        const QPoint at = Messages::placeClearOf(QSize(450, 130), window, table, screen);
+        QCOMPARE(at, expected);
+        QVERIFY(screen.contains(QRect(at, QSize(450, 130))));
+    }
+
+    // From the automatic copy to the end of the restore the archive the copy replaces is locked
+    // for the other workstations; a card one of them saves meanwhile waits and lands in the restored
+    // archive, after the copy's cards, and the restore is told as usual.
+    void restoreHoldsTheArchivesToTheEnd() {
+        env->onChooseFolder = [this](const QString&, const QString&) { return copies->path(); };
+        QString zip;
+        inWindow([&](TfrmBackup& w) {
+            QTest::mouseClick(w.btnCrea, Qt::LeftButton);
+            env->takeMessages();
+            zip = theZip();
+        });
+        put(env->path(u"Clienti.pro"_s), clientCards(6));
+        env->onChooseFile = [&](const QString&, const QString&) { return zip; };
+        const QString archive = env->path(u"Clienti.pro"_s);
+        TSchedaCliente other;
+        other.setText(u"Cliente"_s, u"Salvato da un'altra postazione"_s);
+        const QByteArray card = other.bytes();
+        // The other workstation: a process of its own, started before the restore takes its locks, that
+        // saves its card when told.
+        int go[2];
+        QVERIFY(::pipe(go) == 0);
+        const pid_t workstation = ::fork();
+        QVERIFY(workstation >= 0);
+        if (workstation == 0) {
+            char c;
+            if (::read(go[0], &c, 1) != 1) ::_exit(2);
+            try {
+                TArchivioSchede a(archive, TSchedaCliente::Size);
+                a.seekEnd();
+                a.writeNext(card.constData());
+                a.close();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        QMap<QString, int> probes, free;
+        inWindow([&](TfrmBackup& w) {
+            QTimer probe;
+            probe.setInterval(0);
+            connect(&probe, &QTimer::timeout, &w, [&] {
+                for (auto* p : w.findChildren<QProgressDialog*>(u"frmProgresso"_s)) {
+                    const QString phase = p->labelText().section(u' ', 0, 1);
+                    if (phase.startsWith(u"Controllo"_s)) continue;
+                    if (probes.isEmpty()) QCOMPARE(::write(go[1], "!", 1), 1); // save now
+                    ++probes[phase];
+                    if (lockFreeForOthers(archive)) ++free[phase];
+                }
+            });
+            probe.start();
+            QTest::mouseClick(w.btnRipristina, Qt::LeftButton);
+        });
+        ::close(go[1]);
+        int status = 0;
+        ::waitpid(workstation, &status, 0);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(probes.keys(), (QStringList{u"Copia automatica"_s, u"Ripristino dei"_s}));
+        QCOMPARE(free, (QMap<QString, int>()));
+        QCOMPARE(env->takeMessages().last().kind, MsgKind::Information);
+        QCOMPARE(fileBytes(archive), clientCards(4) + card);
+        const QString safety = copies->filePath(u"Campionix_prima_del_ripristino_2024-03-05_17-40.zip"_s);
+        QTemporaryDir before;
+        QVERIFY(Backup::restore(safety, before.path()).ok());
+        QCOMPARE(fileBytes(before.filePath(u"Clienti.pro"_s)), clientCards(6));
     }
 
     // The copy is replaced by another file under the same name while the user reads the question
@@ -268,8 +573,10 @@ class TestBackupWindow : public QObject {
         const QList<ShownMessage> shown = env->takeMessages();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[1].kind, MsgKind::Information);
-        QVERIFY2(shown[1].text.startsWith(u"Il ripristino è stato completato: 6 file ripristinati."_s),
-                 qPrintable(shown[1].text));
+        QVERIFY2(
+            shown[1].text.startsWith(
+                u"Il ripristino è stato completato. Ripristinati 2 file; 4 erano già uguali alla copia."_s),
+            qPrintable(shown[1].text));
         QCOMPARE(fileBytes(env->path(u"Clienti.pro"_s)), original.value(u"Clienti.pro"_s));
         QCOMPARE(fileBytes(env->path(u"2024.rap"_s)), original.value(u"2024.rap"_s));
     }
@@ -290,6 +597,28 @@ class TestBackupWindow : public QObject {
                 u" è un collegamento simbolico e non un file o una cartella del programma: per sicurezza il "
                 "programma non lo segue. Sostituire il collegamento con il file o la cartella originali."_s)});
         QVERIFY(filesOf(copies->path()).isEmpty());
+
+        // An archive that became a link: the restore locks nothing through it and is not done.
+        QTemporaryDir other;
+        put(other.filePath(u"Clienti.pro"_s), clientCards(2));
+        const QString zip = copies->filePath(u"altra.zip"_s);
+        QVERIFY(Backup::create(other.path(), zip).ok());
+        QVERIFY(QFile::remove(env->path(u"Clienti.pro"_s)));
+        QVERIFY(QFile::link(home.filePath(u"id_rsa"_s), env->path(u"Clienti.pro"_s)));
+        env->onChooseFile = [&](const QString&, const QString&) { return zip; };
+        inWindow([&](TfrmBackup& w) { QTest::mouseClick(w.btnRipristina, Qt::LeftButton); });
+        QCOMPARE(
+            env->takeMessages(),
+            (QList<ShownMessage>{
+                {MsgKind::Confirmation, TfrmBackup::restoreQuestion()},
+                warning(
+                    u"Attenzione: il ripristino non è stato eseguito e i dati sono rimasti come erano.\r\n\r\n"_s +
+                    env->path(u"Clienti.pro"_s) +
+                    u" è un collegamento simbolico e non un file o una cartella del programma: per "
+                    "sicurezza il programma non lo segue. Sostituire il collegamento con il file o la "
+                    "cartella originali."_s)}));
+        QCOMPARE(fileBytes(home.filePath(u"id_rsa"_s)), QByteArray("private key"));
+        QCOMPARE(filesOf(copies->path()), QStringList{u"altra.zip"_s});
     }
 
     // A crafted copy is refused before anything is written, with the entry named.
@@ -390,10 +719,11 @@ class TestBackupWindow : public QObject {
                 text.startsWith(u"Attenzione: il ripristino si è interrotto sul file 2024.rap.\r\n\r\n"_s +
                                 env->path(u"2024.rap"_s) + u": "_s),
                 qPrintable(text));
-            QVERIFY2(text.endsWith(
-                         u"\r\n\r\nI dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
-                         safety),
-                     qPrintable(text));
+            QVERIFY2(
+                text.endsWith(u"\r\n\r\nPrima dell'interruzione: ripristinati 2 file.\r\n\r\n"
+                              "I dati com'erano prima del ripristino sono nella copia automatica:\r\n"_s +
+                              safety),
+                qPrintable(text));
             // The first two were replaced, the third and the rest are as they were.
             QCOMPARE(fileBytes(env->path(u"Clienti.pro"_s)), clientCards(7));
             QCOMPARE(fileBytes(env->path(u"2024.rap"_s)), original.value(u"2024.rap"_s));
@@ -403,7 +733,13 @@ class TestBackupWindow : public QObject {
             QTest::mouseClick(w.btnRipristina, Qt::LeftButton);
             QCOMPARE(env->takeMessages().last().kind, MsgKind::Information);
         });
-        QCOMPARE(snapshot(env->folder()), original);
+        // Every file as before; the settings also remember the restore.
+        QMap<QString, QByteArray> now = snapshot(env->folder());
+        QCOMPARE(now.take(u"Campionix.ini"_s).contains("UltimoRipristino="), true);
+        QMap<QString, QByteArray> before = original;
+        before.remove(u"Campionix.ini"_s);
+        QCOMPARE(now, before);
+        QCOMPARE(iniRead(env->path(u"Campionix.ini"_s), u"Laboratorio"_s, u"Nome"_s), u"Laboratorio Rossi"_s);
         QVERIFY(QFile::exists(copies->filePath(u"Campionix_prima_del_ripristino_2024-03-05_17-40_2.zip"_s)));
     }
 };

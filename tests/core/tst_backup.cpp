@@ -645,6 +645,148 @@ class TestBackup : public QObject {
         QCOMPARE(fileBytes(path), cards(2, TSchedaCliente::Size, 'a') + card);
     }
 
+    // Another workstation (a process of its own) saves new client cards, each with its history
+    // entry, one after the other while this one restores a copy: the archives locked, the data
+    // present copied automatically, the copy restored, the locks given back. Every card it was
+    // told is saved landed before the automatic copy (and is in it, with its entry) or after the
+    // restore (in the restored archive after the copy's cards, with its entry in the restored
+    // history), never in neither; meanwhile the archive was never free for it.
+    void savesDuringARestoreAreNeverLost() {
+        QTemporaryDir program, copies, back;
+        const int size = TSchedaCliente::Size;
+        const QString archive = program.filePath(kClientiFile);
+        const QString history = program.filePath(historyFileName(kClientiFile));
+        const QString lookup = program.filePath(historyLookupName(kClientiFile));
+        const History::Author author{QDateTime::currentDateTime(), u"banco"_s, u"anna"_s};
+        const auto save = [&](const QByteArray& card) {
+            TArchivioSchede a(archive, size);
+            History::Journal journal(history, lookup, author);
+            a.seekEnd();
+            a.writeNext(card.constData(), &journal);
+            a.close();
+        };
+        const auto work = [size](int i) {
+            QByteArray card(size, ' ');
+            card.replace(0, 12, "Lavoro " + QByteArray::number(10000 + i));
+            return card;
+        };
+        // About a megabyte of cards stored before the history, two saved with it; a report archive
+        // and the models, which the copy does not hold.
+        put(archive, cards(300, size, 'a'));
+        save(cards(2, size, 'b').first(size));
+        save(cards(2, size, 'b').last(size));
+        put(program.filePath(u"2024.rap"_s), cards(2, TSchedaRapporto::Size, 'r'));
+        // The copy holds an attachment between the archive and its history: the restore spends a
+        // while between the two.
+        const QByteArray copied = fileBytes(archive);
+        const QString zip = copies.filePath(u"copia.zip"_s);
+        writeZip(zip, {{kClientiFile.toUtf8(), copied},
+                       {"Documenti_Allegati/foto.bin", noise(3 << 20)},
+                       {historyFileName(kClientiFile).toUtf8(), fileBytes(history)},
+                       {"2024.rap", fileBytes(program.filePath(u"2024.rap"_s))}});
+        put(program.filePath(kModelliFile), cards(1, TSchedaModello::Size, 'm'));
+        const History::Verification inCopy = History::verify(archive, history, lookup, size, author);
+        QVERIFY(inCopy.ok());
+
+        struct Shared {
+            std::atomic<int> saved{0};
+            std::atomic<bool> stop{false};
+        };
+        void* memory =
+            ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(memory != MAP_FAILED);
+        auto* shared = new (memory) Shared;
+        const pid_t writer = ::fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            for (int i = 0; !shared->stop; ++i) {
+                try {
+                    save(work(i));
+                } catch (...) {
+                    ::_exit(2);
+                }
+                shared->saved = i + 1; // told its card is saved
+                ::usleep(1000);
+            }
+            ::_exit(0);
+        }
+        auto waitFor = [&](int saves) {
+            for (int t = 0; t < 2000 && shared->saved < saves; ++t)
+                QTest::qSleep(5);
+            return shared->saved >= saves;
+        };
+        const auto stop = qScopeGuard([&] {
+            shared->stop = true;
+            ::waitpid(writer, nullptr, 0);
+            ::munmap(memory, sizeof(Shared));
+        });
+        QVERIFY(waitFor(3));
+
+        const Backup::Check check = Backup::verify(zip, program.path());
+        QVERIFY(check.ok());
+        Backup::RestoreLocks locks;
+        const Backup::Result locked = Backup::lockForRestore(check, program.path(), locks);
+        QVERIFY2(locked.ok(), qPrintable(locked.error));
+        // In the order of their names; the models, which the copy does not replace, shared.
+        QCOMPARE(locks.exclusive(), (QStringList{u"2024.rap"_s, kClientiFile}));
+        QCOMPARE(locks.shared(), QStringList{kModelliFile});
+        int probes = 0, free = 0;
+        const auto probe = [&](qint64, qint64) {
+            QTest::qSleep(20); // time for the other workstation to try
+            ++probes;
+            if (test::lockFreeForOthers(archive)) ++free;
+            return true;
+        };
+        const QString automatic = copies.filePath(u"automatica.zip"_s);
+        const Backup::Result saved = Backup::create(program.path(), automatic, probe, &locks);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        const Backup::Result restored = Backup::restore(check, program.path(), probe, &locks);
+        QVERIFY2(restored.ok(), qPrintable(restored.error));
+        QCOMPARE(restored.files, 4);
+        QCOMPARE(restored.unchanged, 1); // 2024.rap
+        QCOMPARE(locks.shared(), QStringList());
+        QVERIFY(probes > 4); // some of them between the archive and its history
+        QCOMPARE(free, 0);
+        const int whileLocked = shared->saved;
+        locks.release();
+        QVERIFY(waitFor(whileLocked + 3));
+        shared->stop = true;
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const int total = shared->saved;
+
+        // Each card the writer saved, once: first in the automatic copy, then in the restored archive.
+        const QByteArray before = unzip(automatic).value(kClientiFile);
+        const QByteArray after = fileBytes(archive);
+        QVERIFY(before.startsWith(copied));
+        QVERIFY(after.startsWith(copied));
+        const int inAutomatic = int((before.size() - copied.size()) / size);
+        const int inRestored = int((after.size() - copied.size()) / size);
+        QVERIFY2(inAutomatic >= 3 && inRestored >= 3,
+                 qPrintable(u"%1 %2"_s.arg(inAutomatic).arg(inRestored)));
+        QCOMPARE(inAutomatic + inRestored, total);
+        QByteArray expected;
+        for (int i = 0; i < total; ++i)
+            expected += work(i);
+        QVERIFY((before.sliced(copied.size()) + after.sliced(copied.size())) == expected);
+
+        // Every card saved has its entry: in the restored history, and in the automatic copy's.
+        const History::Verification now = History::verify(archive, history, lookup, size, author);
+        QVERIFY2(
+            now.ok(),
+            qPrintable(now.problems.isEmpty()
+                           ? QString()
+                           : u"problem %1 at %2"_s.arg(int(now.problems[0].kind)).arg(now.problems[0].a)));
+        QCOMPARE(now.entries, inCopy.entries + inRestored);
+        QVERIFY(Backup::restore(automatic, back.path()).ok());
+        const History::Verification then =
+            History::verify(back.filePath(kClientiFile), back.filePath(historyFileName(kClientiFile)),
+                            back.filePath(historyLookupName(kClientiFile)), size, author);
+        QVERIFY(then.ok());
+        QCOMPARE(then.entries, inCopy.entries + inAutomatic);
+    }
+
     // A symbolic link where a data file or folder belongs is never followed: a copy is refused
     // naming it (nothing of what it points to gets into the zip), and so is a restore, before
     // anything is written (nothing is written through it).
