@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
                    2 << 20);
     const qint64 bytes = folderSize(program.path());
     std::printf("folder: %.0f MB, %d files, written in %.1f s; peak memory %ld MB\n", double(bytes) / 1e6,
-                int(ProgramFolder::backedUpFiles(program.path()).size()), double(t.elapsed()) / 1000, peakMegabytes());
+                int(ProgramFolder::backedUpFiles(program.path()).size()), double(t.elapsed()) / 1000,
+                peakMegabytes());
 
     const QString zip = copies.filePath(QStringLiteral("copia.zip"));
     t.restart();

@@ -146,7 +146,7 @@ TArchivioSchede::AppendLock::AppendLock(TArchivioSchede& archive) : m_archive(ar
         errno = EBADF;
         archive.fail("lock");
     }
-    m_lock.acquire(m_fd, Posix::FileLock::Kind::Exclusive);
+    m_lock.acquire(m_fd, Posix::FileLock::Kind::Exclusive, archive.m_stat);
     // What other copies wrote before the lock was had: the count from here on is the one the
     // write goes by.
     archive.refresh();

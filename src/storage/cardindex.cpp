@@ -872,8 +872,9 @@ View::View(Catalog& catalog, TArchivioSchede& archive, Purpose purpose)
 View::~View() = default;
 
 bool View::lockShared() {
-    m_shared = std::make_unique<Posix::FileLock>(m_archive.descriptor(), Posix::FileLock::Kind::Shared);
-    if (m_shared->held()) return true;
+    m_shared = std::make_unique<Posix::FileLock>();
+    if (m_shared->acquire(m_archive.descriptor(), Posix::FileLock::Kind::Shared, m_archive.stat()))
+        return true;
     m_shared.reset();
     return false;
 }

@@ -567,6 +567,24 @@ bool FileLock::acquire(int fd, Kind kind) {
     release();
     Key key;
     if (fd < 0 || !keyOf(fd, key)) return false;
+    return acquireKey(fd, kind, key);
+}
+
+bool FileLock::acquire(int fd, Kind kind, const FileStat& file) {
+    release();
+    if (fd < 0) return false;
+    Key key;
+    // A descriptor that took a lock before is known by its file already.
+    if (const auto it = registry().descriptors.find(fd); it != registry().descriptors.end())
+        key = it->second;
+    else if (file.inode != 0)
+        key = {file.device, file.inode};
+    else if (!keyOf(fd, key))
+        return false;
+    return acquireKey(fd, kind, key);
+}
+
+bool FileLock::acquireKey(int fd, Kind kind, const std::pair<quint64, quint64>& key) {
     auto& r = registry();
     const bool exclusive = kind == Kind::Exclusive;
     auto it = r.files.find(key);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <sys/types.h>
+#include <utility>
 
 namespace campionix {
 
@@ -177,6 +178,9 @@ class FileLock {
 
     // Waits for the lock; false where it cannot be had (no lock support).
     bool acquire(int fd, Kind kind);
+    // The same for a descriptor whose file was looked at already (`file`: its identity):
+    // nothing but the lock is asked of the file server.
+    bool acquire(int fd, Kind kind, const FileStat& file);
     void release();
     bool held() const { return m_held; }
 
@@ -192,6 +196,8 @@ class FileLock {
     static void setWaitNotice(WaitNotice notice);
 
   private:
+    bool acquireKey(int fd, Kind kind, const std::pair<quint64, quint64>& key);
+
     int m_fd = -1;
     bool m_held = false;
     quint64 m_device = 0;
