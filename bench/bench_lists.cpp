@@ -134,17 +134,11 @@ double scanMs(const QString& path, int size, const std::vector<std::pair<const F
         [&] {
             bytes.clear();
             starts.clear();
+        },
+        [&](qint64 cards) {
+            bytes.reserve(static_cast<qsizetype>(std::min<qint64>(cards, qint64(1) << 22) * 512));
         });
-    std::vector<qint32> order(starts.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<qint32>(i);
-    auto lineOf = [&](qint32 i) {
-        const auto n = static_cast<size_t>(i);
-        const qsizetype to = n + 1 < starts.size() ? starts[n + 1] : bytes.size();
-        return QByteArrayView(bytes).sliced(starts[n], to - starts[n]);
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qint32 a, qint32 b) { return listLineBefore(lineOf(a), lineOf(b)); });
+    std::vector<qint32> order = listOrder(bytes, starts);
     *listed = static_cast<qsizetype>(order.size());
     return double(t.nsecsElapsed()) / 1e6;
 }
@@ -162,10 +156,21 @@ double shownMs(SearchWindow& w, const QList<std::pair<QString, QString>>& filter
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The process's peak resident memory since the last resetPeak() (Linux: VmHWM).
 long peakMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024;
+}
+
+// Each case's peak is its own: what the program holds then, plus what the case adds.
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 void report(const char* what, double cat, double scan, double shown, qsizetype listed) {
@@ -185,12 +190,13 @@ int main(int argc, char** argv) {
     const QString clients = app().path(kClientiFile);
     const QString reports = dir.filePath(QStringLiteral("2025.rap"));
     writeClients(clients);
-    std::printf("clients: %lld bytes\n", static_cast<long long>(QFile(clients).size()));
+    std::printf("clients: %lld bytes (peak so far %ld MB)\n", static_cast<long long>(QFile(clients).size()),
+                peakMb());
 
     const auto& cl = TSchedaCliente::layoutDef();
     qsizetype listed = 0;
     const double catClients = catMs(clients);
-    // The client list with no filter first (the peak memory is the process's so far): on a
+    // The client list with no filter: on a
     // workstation that meets the archive with no index (the index made in the same pass), again on
     // the same workstation, and on another one that reads the index file.
     const QString clientIndex = QDir(dir.path()).filePath(cardIndexName(kClientiFile));
@@ -198,6 +204,7 @@ int main(int argc, char** argv) {
                                  "100,000 clients, no filter, again",
                                  "100,000 clients, no filter, index file read"};
     for (int step = 0; step < 3; ++step) {
+        resetPeak();
         if (step == 0) QFile::remove(clientIndex);
         if (step != 1) CardIndex::Catalog::forgetAll();
         const double scan = scanMs(clients, TSchedaCliente::Size, {}, clientLineBytes, &listed);
@@ -209,6 +216,7 @@ int main(int argc, char** argv) {
         report(steps[step], catClients, scan, shown, listed);
     }
     {
+        resetPeak();
         const double scan = scanMs(clients, TSchedaCliente::Size,
                                    {{cl.find(u"Cliente"), QStringLiteral("ross")},
                                     {cl.find(u"Zona"), QStringLiteral("NORD")},
@@ -229,6 +237,7 @@ int main(int argc, char** argv) {
     std::printf("reports: %lld bytes\n", static_cast<long long>(QFile(reports).size()));
     {
         const double cat = catMs(reports);
+        resetPeak();
         const auto& rl = TSchedaRapporto::layoutDef();
         const double scan =
             scanMs(reports, TSchedaRapporto::Size, {{rl.find(u"Cliente"), QStringLiteral("rossi")}},

@@ -106,7 +106,8 @@ void IndexScan::addSearch(const FieldDef& field, QStringView text) {
 }
 
 qint64 IndexScan::run(const std::function<void(const char*, qint64)>& hit,
-                      const std::function<void()>& restart) const {
+                      const std::function<void()>& restart,
+                      const std::function<void(qint64)>& starting) const {
     auto passes = [&](const char* record) {
         for (const FieldFilter& f : m_filters)
             if (!f.matches(record)) return false;
@@ -126,6 +127,7 @@ qint64 IndexScan::run(const std::function<void(const char*, qint64)>& hit,
     qint64 seen = 0;
     {
         CardIndex::View view(catalogOf(m_path, m_recordSize), archive, CardIndex::View::Purpose::Read);
+        if (starting) starting(view.count());
         seen = view.forEach(restart, [&](const char* record, qint64 index) {
             if (passes(record)) hit(record, index);
         });

@@ -43,9 +43,11 @@ class IndexScan {
     // index's fields (the others may read as empty texts). When the pass has to start again
     // (the index turned out damaged half way) `restart()` is called first: the caller forgets
     // what it was given. Returns the records looked at. Throws ArchiveError (a missing archive
-    // is created empty).
+    // is created empty). `starting(cards)`, when given, is told the archive's number of cards
+    // before the pass over the index (a list makes room for its lines at once).
     qint64 run(const std::function<void(const char* record, qint64 index)>& hit,
-               const std::function<void()>& restart = {}) const;
+               const std::function<void()>& restart = {},
+               const std::function<void(qint64 cards)>& starting = {}) const;
 
   private:
     QString m_path;

@@ -180,6 +180,44 @@ bool listLineBefore(QByteArrayView a, QByteArrayView b) {
     return a.size() < b.size();
 }
 
+std::vector<qint32> listOrder(const QByteArray& bytes, const std::vector<qsizetype>& starts) {
+    // Each line's first 24 bytes, a-z turned to A-Z, packed into three numbers so that comparing
+    // the numbers compares those bytes: the sort moves small records and reads the lines
+    // themselves only for lines that begin alike.
+    constexpr int kWords = 3;
+    struct Line {
+        std::array<quint64, kWords> key;
+        qint32 number;
+    };
+    const size_t n = starts.size();
+    auto view = [&](size_t i) {
+        const qsizetype to = i + 1 < n ? starts[i + 1] : bytes.size();
+        return QByteArrayView(bytes).sliced(starts[i], to - starts[i]);
+    };
+    std::vector<Line> lines(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QByteArrayView v = view(i);
+        Line& l = lines[i];
+        for (int w = 0; w < kWords; ++w) {
+            quint64 key = 0;
+            for (qsizetype b = w * 8; b < w * 8 + 8; ++b) {
+                const unsigned char c = b < v.size() ? static_cast<unsigned char>(v[b]) : 0;
+                key = (key << 8) | (c >= 'a' && c <= 'z' ? c - 32 : c);
+            }
+            l.key[size_t(w)] = key;
+        }
+        l.number = static_cast<qint32>(i);
+    }
+    std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return listLineBefore(view(size_t(a.number)), view(size_t(b.number)));
+    });
+    std::vector<qint32> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = lines[i].number;
+    return order;
+}
+
 QByteArray listSortKey(QStringView line) {
     return toCp1252UpperAscii(line);
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
 namespace campionix {
 
 // ---- The lines of the list windows, built from raw records ----
@@ -48,5 +50,8 @@ QByteArray listSortKey(QStringView line);
 void sortListLines(QStringList& lines);
 // The same order on lines kept in the code page's bytes: line `a` before line `b`.
 bool listLineBefore(QByteArrayView a, QByteArrayView b);
+// The lines kept one after another in `bytes` (line i from starts[i] to the next start or the
+// end): their numbers in the lists' order, equal lines in the order they came.
+std::vector<qint32> listOrder(const QByteArray& bytes, const std::vector<qsizetype>& starts);
 
 } // namespace campionix

@@ -71,6 +71,9 @@ QByteArrayView trimmedBytes(QByteArrayView line) {
     return line.sliced(start, end - start);
 }
 
+// The bytes a list line takes at most, but for the longest notes (those lines grow the buffer).
+constexpr qint64 kLineRoom = 512;
+
 QLabel* label(QWidget* parent, const char* name, const QString& text) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1StringView(name));
@@ -318,17 +321,13 @@ void ListWindow::fill(const ArchiveIndex::IndexScan& scan) {
         [&] {
             bytes.clear();
             starts.clear();
+        },
+        [&](qint64 cards) {
+            // Room for a line of every card at once (pages never written take no memory): the
+            // lines are never copied to a larger buffer as they come.
+            bytes.reserve(static_cast<qsizetype>(std::min<qint64>(cards, qint64(1) << 22) * kLineRoom));
         });
-    std::vector<qint32> order(starts.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<qint32>(i);
-    auto lineOf = [&](qint32 i) {
-        const auto n = static_cast<size_t>(i);
-        const qsizetype to = n + 1 < starts.size() ? starts[n + 1] : bytes.size();
-        return QByteArrayView(bytes).sliced(starts[n], to - starts[n]);
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qint32 a, qint32 b) { return listLineBefore(lineOf(a), lineOf(b)); });
+    std::vector<qint32> order = listOrder(bytes, starts);
     m_model->setLines(std::move(bytes), std::move(starts), std::move(order));
     if (lblTrovate)
         lblTrovate->setText(

@@ -30,8 +30,8 @@ constexpr int kRecordSize = 128;
 constexpr int kHeadSize = kRecordAt + kRecordSize;
 constexpr int kEntryFixed = 16;
 constexpr qint64 kMaxEntry = qint64(1) << 20;
-// Bytes read at a time when the index is larger than one read.
-constexpr qint64 kBlock = qint64(4) << 20;
+// Bytes read or written at a time (a network share's client cuts larger requests to 1 MiB anyway).
+constexpr qint64 kBlock = qint64(1) << 20;
 // Entries kept in memory between actions up to this size; larger indexes are read each time.
 constexpr qint64 kCacheLimit = qint64(8) << 20;
 // History bytes past the index file (or cards changed since) before the index is written anew.
