@@ -123,7 +123,7 @@ TfrmStorico::TfrmStorico(QWidget* card, CardArchive& archive, qint64 position, c
 }
 
 void TfrmStorico::build() {
-    FrameSizes sizes;
+    FrameStyle sizes;
     sizes.column = {18, 14, 18, 12};
     sizes.columnSpacing = 10;
     sizes.inside = {16, 12, 16, 12};

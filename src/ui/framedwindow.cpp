@@ -10,33 +10,50 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace campionix {
 
-FramedWindow frameWindow(QWidget* window, const QString& panelName, const QString& art,
-                         const QString& pictureName, const QString& title, const FrameSizes& sizes) {
+FrameStyle FrameStyle::grey() {
+    FrameStyle s;
+    s.top = QColor(0x2F, 0x5D, 0x8A);
+    s.panel = QColor(0xF2, 0xF2, 0xF2);
+    s.radius = 8;
+    s.border = QColor(0, 0, 0, 70);
+    s.column = {14, 14, 14, 14};
+    s.inside = {14, 12, 14, 12};
+    s.insideSpacing = 8;
+    return s;
+}
+
+FramedWindow framePanel(QWidget* window, const QString& panelName, const FrameStyle& style) {
     FramedWindow f;
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
-    f.background = new GradientBackground(QColor(0x5D, 0x85, 0xA6), window);
+    f.background = new GradientBackground(style.top, window);
     f.background->setObjectName(u"bkgSfondo"_s);
     outer->addWidget(f.background);
     f.column = new QVBoxLayout(f.background);
-    f.column->setContentsMargins(sizes.column);
-    f.column->setSpacing(sizes.columnSpacing);
+    f.column->setContentsMargins(style.column);
+    f.column->setSpacing(style.columnSpacing);
 
-    f.panel = new Panel(Qt::white, f.background, 12);
+    f.panel = new Panel(style.panel, f.background, style.radius);
     f.panel->setObjectName(panelName);
+    if (style.border.isValid()) f.panel->setBorder(style.border);
     f.inside = new QVBoxLayout(f.panel);
-    f.inside->setContentsMargins(sizes.inside);
-    f.inside->setSpacing(sizes.insideSpacing);
+    f.inside->setContentsMargins(style.inside);
+    f.inside->setSpacing(style.insideSpacing);
     f.column->addWidget(f.panel, 1);
+    return f;
+}
 
+FramedWindow frameWindow(QWidget* window, const QString& panelName, const QString& art,
+                         const QString& pictureName, const QString& title, const FrameStyle& style) {
+    FramedWindow f = framePanel(window, panelName, style);
     auto* heading = new QHBoxLayout;
-    heading->setSpacing(sizes.headingSpacing);
-    f.picture = new Picture(art, QSize(sizes.picture, sizes.picture), f.panel);
+    heading->setSpacing(style.headingSpacing);
+    f.picture = new Picture(art, QSize(style.picture, style.picture), f.panel);
     f.picture->setObjectName(pictureName);
     heading->addWidget(f.picture, 0, Qt::AlignTop);
     f.title = new QLabel(title, f.panel);
     f.title->setObjectName(u"lblTitolo"_s);
-    f.title->setFont(makeFont(u"Tahoma"_s, sizes.titlePoints, true));
+    f.title->setFont(makeFont(u"Tahoma"_s, style.titlePoints, true));
     setTextColour(f.title, QColor(0x2E, 0x4A, 0x66));
     heading->addWidget(f.title, 1, Qt::AlignVCenter);
     f.inside->addLayout(heading);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMargins>
 #include <QString>
 
@@ -13,9 +14,10 @@ class GradientBackground;
 class Panel;
 class Picture;
 
-// The frame of the program's windows that are not cards (the backup, the signature, a card's
-// history): the blue gradient filling the window, one white panel on it headed by a picture and a
-// title, and room under the panel for the buttons and the status line.
+// The frame of the program's windows that are not cards: the gradient filling the window, one panel
+// on it, and room under the panel for the buttons and the status line. The backup, the signature
+// and a card's history have a white panel headed by a picture and a title (frameWindow); the trend
+// and the import of results a grey panel with a border (framePanel with FrameStyle::grey()).
 struct FramedWindow {
     GradientBackground* background = nullptr;
     QVBoxLayout* column = nullptr; // on the background: the panel, then what the window adds under it
@@ -25,7 +27,11 @@ struct FramedWindow {
     QLabel* title = nullptr;
 };
 
-struct FrameSizes {
+struct FrameStyle {
+    QColor top{0x5D, 0x85, 0xA6}; // the gradient's top colour
+    QColor panel{Qt::white};
+    int radius = 12;
+    QColor border; // none when not valid
     QMargins column{22, 18, 22, 14};
     int columnSpacing = 12;
     QMargins inside{20, 16, 20, 16};
@@ -33,11 +39,16 @@ struct FrameSizes {
     int headingSpacing = 14;
     int picture = 56;
     int titlePoints = 16;
+
+    // The grey panel with a border on a darker blue.
+    static FrameStyle grey();
 };
 
-// Builds the frame into `window` (which has no layout yet). The panel is named `panelName`, the
-// picture `art` is named `pictureName`, the title label "lblTitolo" shows `title`.
+// Builds the frame into `window` (which has no layout yet), the panel named `panelName`; no heading.
+FramedWindow framePanel(QWidget* window, const QString& panelName, const FrameStyle& style);
+// The same with the heading: the picture `art` named `pictureName`, the title label "lblTitolo"
+// showing `title`.
 FramedWindow frameWindow(QWidget* window, const QString& panelName, const QString& art,
-                         const QString& pictureName, const QString& title, const FrameSizes& sizes = {});
+                         const QString& pictureName, const QString& title, const FrameStyle& style = {});
 
 } // namespace campionix
