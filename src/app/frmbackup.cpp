@@ -277,18 +277,12 @@ TfrmBackup::TfrmBackup(QWidget* owner)
     buttons->addWidget(btnChiudi);
     column->addLayout(buttons);
 
-    panInfo = makeStatusLine(
-        background, u"Scegliere se creare una copia di sicurezza, ripristinarne una o verificare i dati."_s,
-        26);
-    column->addWidget(panInfo);
-
-    m_hover = new StatusHover(this, panInfo);
-    for (const Command& c : kCommands) {
-        QPushButton* b = this->*(c.member);
-        CommandKeys::setUp(b, b->text(), QString::fromUtf16(c.sentence));
-        m_hover->add(b, QString::fromUtf16(c.sentence));
-    }
-    m_hover->install();
+    QList<QPair<QPushButton*, QString>> commands;
+    for (const Command& c : kCommands)
+        commands.append({this->*(c.member), QString::fromUtf16(c.sentence)});
+    m_hover = addStatusLine(
+        this, frame, panInfo,
+        u"Scegliere se creare una copia di sicurezza, ripristinarne una o verificare i dati."_s, commands);
     btnChiudi->setDefault(true);
 
     connect(btnCrea, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnCreaClick(); }); });

@@ -178,15 +178,11 @@ void TfrmStorico::build() {
     buttons->addWidget(btnChiudi);
     column->addLayout(buttons);
 
-    panInfo = makeStatusLine(background, u"Selezionare una versione per vedere i campi modificati."_s, 26);
-    column->addWidget(panInfo);
-    m_hover = new StatusHover(this, panInfo);
-    for (const Command& c : kCommands) {
-        QPushButton* b = this->*(c.member);
-        CommandKeys::setUp(b, b->text(), QString::fromUtf16(c.sentence));
-        m_hover->add(b, QString::fromUtf16(c.sentence));
-    }
-    m_hover->install();
+    QList<QPair<QPushButton*, QString>> commands;
+    for (const Command& c : kCommands)
+        commands.append({this->*(c.member), QString::fromUtf16(c.sentence)});
+    m_hover = addStatusLine(this, frame, panInfo,
+                            u"Selezionare una versione per vedere i campi modificati."_s, commands);
 
     connect(grdVersioni, &QTableWidget::itemSelectionChanged, this, [this] { showChanges(); });
     connect(btnMostra, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnMostraClick(); }); });

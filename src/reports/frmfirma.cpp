@@ -118,16 +118,12 @@ TfrmFirma::TfrmFirma(QWidget* owner)
     buttons->addWidget(btnOK);
     column->addLayout(buttons);
 
-    panInfo = makeStatusLine(background,
-                             u"Scegliere il certificato con cui firmare i PDF, oppure Nessuna firma."_s, 26);
-    column->addWidget(panInfo);
-    m_hover = new StatusHover(this, panInfo);
-    for (const Command& c : kCommands) {
-        QPushButton* b = this->*(c.member);
-        CommandKeys::setUp(b, b->text(), QString::fromUtf16(c.sentence));
-        m_hover->add(b, QString::fromUtf16(c.sentence));
-    }
-    m_hover->install();
+    QList<QPair<QPushButton*, QString>> commands;
+    for (const Command& c : kCommands)
+        commands.append({this->*(c.member), QString::fromUtf16(c.sentence)});
+    m_hover =
+        addStatusLine(this, frame, panInfo,
+                      u"Scegliere il certificato con cui firmare i PDF, oppure Nessuna firma."_s, commands);
     btnOK->setDefault(true);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnOKClick(); }); });

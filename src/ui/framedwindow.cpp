@@ -1,10 +1,13 @@
 #include "ui/framedwindow.h"
 
+#include "ui/aids.h"
+#include "ui/commandkeys.h"
 #include "ui/look.h"
 #include "ui/widgets.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +61,19 @@ FramedWindow frameWindow(QWidget* window, const QString& panelName, const QStrin
     heading->addWidget(f.title, 1, Qt::AlignVCenter);
     f.inside->addLayout(heading);
     return f;
+}
+
+StatusHover* addStatusLine(QWidget* window, const FramedWindow& frame, QLabel*& panInfo, const QString& idle,
+                           const QList<QPair<QPushButton*, QString>>& commands) {
+    panInfo = makeStatusLine(frame.background, idle, 26);
+    frame.column->addWidget(panInfo);
+    auto* hover = new StatusHover(window, panInfo);
+    for (const auto& [button, sentence] : commands) {
+        CommandKeys::setUp(button, button->text(), sentence);
+        hover->add(button, sentence);
+    }
+    hover->install();
+    return hover;
 }
 
 } // namespace campionix

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QMargins>
+#include <QPair>
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -13,6 +16,7 @@ namespace campionix {
 class GradientBackground;
 class Panel;
 class Picture;
+class StatusHover;
 
 // The frame of the program's windows that are not cards: the gradient filling the window, one panel
 // on it, and room under the panel for the buttons and the status line. The backup, the signature
@@ -50,5 +54,12 @@ FramedWindow framePanel(QWidget* window, const QString& panelName, const FrameSt
 // showing `title`.
 FramedWindow frameWindow(QWidget* window, const QString& panelName, const QString& art,
                          const QString& pictureName, const QString& title, const FrameStyle& style = {});
+
+// The status line at the bottom of the frame, first showing `idle`, made into `panInfo`: each of
+// `commands` (a button and its sentence) gets its key (ui/commandkeys.h) and, while the mouse is
+// over it, its sentence in the line. Call last, when the window is built: the hover watches every
+// widget there is.
+StatusHover* addStatusLine(QWidget* window, const FramedWindow& frame, QLabel*& panInfo, const QString& idle,
+                           const QList<QPair<QPushButton*, QString>>& commands);
 
 } // namespace campionix
