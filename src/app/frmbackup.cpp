@@ -8,6 +8,7 @@
 #include "ui/appcontext.h"
 #include "ui/commandkeys.h"
 #include "ui/formats.h"
+#include "ui/framedwindow.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/services.h"
@@ -205,33 +206,14 @@ TfrmBackup::TfrmBackup(QWidget* owner)
     setWindowTitle(u" Copia di sicurezza"_s);
     setWindowIcon(Art::icon(u"icon_backup"_s));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new GradientBackground(QColor(0x5D, 0x85, 0xA6), this);
-    background->setObjectName(u"bkgSfondo"_s);
-    outer->addWidget(background);
-    auto* column = new QVBoxLayout(background);
-    column->setContentsMargins(22, 18, 22, 14);
-    column->setSpacing(12);
-
-    auto* panel = new Panel(Qt::white, background, 12);
-    panel->setObjectName(u"panCopia"_s);
-    auto* inside = new QVBoxLayout(panel);
-    inside->setContentsMargins(20, 16, 20, 16);
-    inside->setSpacing(10);
-    column->addWidget(panel, 1);
-
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(14);
-    imgBackup = new Picture(u"icon_backup"_s, QSize(56, 56), panel);
-    imgBackup->setObjectName(u"imgBackup"_s);
-    heading->addWidget(imgBackup, 0, Qt::AlignTop);
-    lblTitolo = new QLabel(u"Copia di sicurezza dei dati"_s, panel);
-    lblTitolo->setObjectName(u"lblTitolo"_s);
-    lblTitolo->setFont(makeFont(u"Tahoma"_s, 16, true));
-    setTextColour(lblTitolo, QColor(0x2E, 0x4A, 0x66));
-    heading->addWidget(lblTitolo, 1, Qt::AlignVCenter);
-    inside->addLayout(heading);
+    const FramedWindow frame =
+        frameWindow(this, u"panCopia"_s, u"icon_backup"_s, u"imgBackup"_s, u"Copia di sicurezza dei dati"_s);
+    auto* background = frame.background;
+    auto* column = frame.column;
+    auto* panel = frame.panel;
+    auto* inside = frame.inside;
+    imgBackup = frame.picture;
+    lblTitolo = frame.title;
 
     lblSpiegazione = new QLabel(
         u"La copia di sicurezza raccoglie in un solo file zip tutti i dati del programma: clienti, "
@@ -295,18 +277,12 @@ TfrmBackup::TfrmBackup(QWidget* owner)
     buttons->addWidget(btnChiudi);
     column->addLayout(buttons);
 
-    panInfo = makeStatusLine(
-        background, u"Scegliere se creare una copia di sicurezza, ripristinarne una o verificare i dati."_s,
-        26);
-    column->addWidget(panInfo);
-
-    m_hover = new StatusHover(this, panInfo);
-    for (const Command& c : kCommands) {
-        QPushButton* b = this->*(c.member);
-        CommandKeys::setUp(b, b->text(), QString::fromUtf16(c.sentence));
-        m_hover->add(b, QString::fromUtf16(c.sentence));
-    }
-    m_hover->install();
+    QList<QPair<QPushButton*, QString>> commands;
+    for (const Command& c : kCommands)
+        commands.append({this->*(c.member), QString::fromUtf16(c.sentence)});
+    m_hover = addStatusLine(
+        this, frame, panInfo,
+        u"Scegliere se creare una copia di sicurezza, ripristinarne una o verificare i dati."_s, commands);
     btnChiudi->setDefault(true);
 
     connect(btnCrea, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnCreaClick(); }); });

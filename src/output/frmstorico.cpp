@@ -8,6 +8,7 @@
 #include "ui/appcontext.h"
 #include "ui/cardarchive.h"
 #include "ui/commandkeys.h"
+#include "ui/framedwindow.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/services.h"
@@ -122,34 +123,22 @@ TfrmStorico::TfrmStorico(QWidget* card, CardArchive& archive, qint64 position, c
 }
 
 void TfrmStorico::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new GradientBackground(QColor(0x5D, 0x85, 0xA6), this);
-    background->setObjectName(u"bkgSfondo"_s);
-    outer->addWidget(background);
-    auto* column = new QVBoxLayout(background);
-    column->setContentsMargins(18, 14, 18, 12);
-    column->setSpacing(10);
-
-    auto* panel = new Panel(Qt::white, background, 12);
-    panel->setObjectName(u"panStorico"_s);
-    auto* inside = new QVBoxLayout(panel);
-    inside->setContentsMargins(16, 12, 16, 12);
-    inside->setSpacing(8);
-    column->addWidget(panel, 1);
-
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(12);
-    auto* picture = new Picture(u"cmd_storico"_s, QSize(44, 44), panel);
-    picture->setObjectName(u"imgStorico"_s);
-    heading->addWidget(picture, 0, Qt::AlignTop);
-    lblTitolo = new QLabel(panel);
-    lblTitolo->setObjectName(u"lblTitolo"_s);
+    FrameStyle sizes;
+    sizes.column = {18, 14, 18, 12};
+    sizes.columnSpacing = 10;
+    sizes.inside = {16, 12, 16, 12};
+    sizes.insideSpacing = 8;
+    sizes.headingSpacing = 12;
+    sizes.picture = 44;
+    sizes.titlePoints = 13;
+    const FramedWindow frame =
+        frameWindow(this, u"panStorico"_s, u"cmd_storico"_s, u"imgStorico"_s, {}, sizes);
+    auto* background = frame.background;
+    auto* column = frame.column;
+    auto* panel = frame.panel;
+    auto* inside = frame.inside;
+    lblTitolo = frame.title;
     lblTitolo->setWordWrap(true);
-    lblTitolo->setFont(makeFont(u"Tahoma"_s, 13, true));
-    setTextColour(lblTitolo, QColor(0x2E, 0x4A, 0x66));
-    heading->addWidget(lblTitolo, 1, Qt::AlignVCenter);
-    inside->addLayout(heading);
 
     grdVersioni = table(panel, u"grdVersioni"_s, u"Versioni della scheda"_s,
                         {u"Data e ora"_s, u"Postazione"_s, u"Utente"_s, u"Tipo"_s, u"Campi modificati"_s});
@@ -189,15 +178,11 @@ void TfrmStorico::build() {
     buttons->addWidget(btnChiudi);
     column->addLayout(buttons);
 
-    panInfo = makeStatusLine(background, u"Selezionare una versione per vedere i campi modificati."_s, 26);
-    column->addWidget(panInfo);
-    m_hover = new StatusHover(this, panInfo);
-    for (const Command& c : kCommands) {
-        QPushButton* b = this->*(c.member);
-        CommandKeys::setUp(b, b->text(), QString::fromUtf16(c.sentence));
-        m_hover->add(b, QString::fromUtf16(c.sentence));
-    }
-    m_hover->install();
+    QList<QPair<QPushButton*, QString>> commands;
+    for (const Command& c : kCommands)
+        commands.append({this->*(c.member), QString::fromUtf16(c.sentence)});
+    m_hover = addStatusLine(this, frame, panInfo,
+                            u"Selezionare una versione per vedere i campi modificati."_s, commands);
 
     connect(grdVersioni, &QTableWidget::itemSelectionChanged, this, [this] { showChanges(); });
     connect(btnMostra, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnMostraClick(); }); });

@@ -11,6 +11,7 @@
 #include "ui/aids.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
+#include "ui/framedwindow.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/services.h"
@@ -45,7 +46,6 @@ namespace campionix {
 
 namespace {
 
-const QColor kTop(0x2F, 0x5D, 0x8A);
 const QColor kCrimson(220, 20, 60);
 const QColor kLine(0x2F, 0x6F, 0xB0);
 const QColor kOut(0xD0, 0x18, 0x18);
@@ -204,20 +204,11 @@ TfrmAndamento::TfrmAndamento(TfrmRapporti* owner)
 }
 
 void TfrmAndamento::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new GradientBackground(kTop, this);
-    background->setObjectName(QStringLiteral("bkgSfondo"));
-    outer->addWidget(background);
-    auto* frame = new QVBoxLayout(background);
-    frame->setContentsMargins(14, 14, 14, 14);
-    auto* panel = new Panel(QColor(0xF2, 0xF2, 0xF2), background, 8);
-    panel->setObjectName(QStringLiteral("panAndamento"));
-    panel->setBorder(QColor(0, 0, 0, 70));
-    frame->addWidget(panel);
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(14, 12, 14, 12);
-    v->setSpacing(8);
+    FrameStyle style = FrameStyle::grey();
+    style.insideSpacing = 8;
+    const FramedWindow frame = framePanel(this, QStringLiteral("panAndamento"), style);
+    auto* panel = frame.panel;
+    auto* v = frame.inside;
 
     // What to look for.
     auto* ask = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "ui/appcontext.h"
 #include "ui/commandkeys.h"
 #include "ui/formats.h"
+#include "ui/framedwindow.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/services.h"
@@ -57,33 +58,14 @@ TfrmFirma::TfrmFirma(QWidget* owner)
     setWindowTitle(u" Firma digitale dei PDF"_s);
     setWindowIcon(Art::icon(u"cmd_firma"_s));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new GradientBackground(QColor(0x5D, 0x85, 0xA6), this);
-    background->setObjectName(u"bkgSfondo"_s);
-    outer->addWidget(background);
-    auto* column = new QVBoxLayout(background);
-    column->setContentsMargins(22, 18, 22, 14);
-    column->setSpacing(12);
-
-    auto* panel = new Panel(Qt::white, background, 12);
-    panel->setObjectName(u"panFirma"_s);
-    auto* inside = new QVBoxLayout(panel);
-    inside->setContentsMargins(20, 16, 20, 16);
-    inside->setSpacing(10);
-    column->addWidget(panel, 1);
-
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(14);
-    imgFirma = new Picture(u"cmd_firma"_s, QSize(56, 56), panel);
-    imgFirma->setObjectName(u"imgFirma"_s);
-    heading->addWidget(imgFirma, 0, Qt::AlignTop);
-    lblTitolo = new QLabel(u"Firma digitale dei rapporti in PDF"_s, panel);
-    lblTitolo->setObjectName(u"lblTitolo"_s);
-    lblTitolo->setFont(makeFont(u"Tahoma"_s, 16, true));
-    setTextColour(lblTitolo, QColor(0x2E, 0x4A, 0x66));
-    heading->addWidget(lblTitolo, 1, Qt::AlignVCenter);
-    inside->addLayout(heading);
+    const FramedWindow frame = frameWindow(this, u"panFirma"_s, u"cmd_firma"_s, u"imgFirma"_s,
+                                           u"Firma digitale dei rapporti in PDF"_s);
+    auto* background = frame.background;
+    auto* column = frame.column;
+    auto* panel = frame.panel;
+    auto* inside = frame.inside;
+    imgFirma = frame.picture;
+    lblTitolo = frame.title;
 
     lblSpiegazione = new QLabel(
         u"Con un certificato scelto, ogni PDF dei rapporti di prova emesso da questa postazione viene "
@@ -136,16 +118,12 @@ TfrmFirma::TfrmFirma(QWidget* owner)
     buttons->addWidget(btnOK);
     column->addLayout(buttons);
 
-    panInfo = makeStatusLine(background,
-                             u"Scegliere il certificato con cui firmare i PDF, oppure Nessuna firma."_s, 26);
-    column->addWidget(panInfo);
-    m_hover = new StatusHover(this, panInfo);
-    for (const Command& c : kCommands) {
-        QPushButton* b = this->*(c.member);
-        CommandKeys::setUp(b, b->text(), QString::fromUtf16(c.sentence));
-        m_hover->add(b, QString::fromUtf16(c.sentence));
-    }
-    m_hover->install();
+    QList<QPair<QPushButton*, QString>> commands;
+    for (const Command& c : kCommands)
+        commands.append({this->*(c.member), QString::fromUtf16(c.sentence)});
+    m_hover =
+        addStatusLine(this, frame, panInfo,
+                      u"Scegliere il certificato con cui firmare i PDF, oppure Nessuna firma."_s, commands);
     btnOK->setDefault(true);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnOKClick(); }); });

@@ -8,6 +8,7 @@
 #include "ui/aids.h"
 #include "ui/appcontext.h"
 #include "ui/formats.h"
+#include "ui/framedwindow.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/services.h"
@@ -33,7 +34,6 @@ namespace campionix {
 
 namespace {
 
-const QColor kTop(0x2F, 0x5D, 0x8A);
 const QColor kLeftOut(0xB0, 0x18, 0x18);
 const QColor kCaption(0x1E, 0x3A, 0x5C);
 // The columns chosen, marked in the file's rows.
@@ -238,20 +238,11 @@ QString TfrmImportaRisultati::chooserTitle() {
 }
 
 void TfrmImportaRisultati::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new GradientBackground(kTop, this);
-    background->setObjectName(QStringLiteral("bkgSfondo"));
-    outer->addWidget(background);
-    auto* frame = new QVBoxLayout(background);
-    frame->setContentsMargins(14, 14, 14, 14);
-    auto* panel = new Panel(QColor(0xF2, 0xF2, 0xF2), background, 8);
-    panel->setObjectName(QStringLiteral("panImportaRisultati"));
-    panel->setBorder(QColor(0, 0, 0, 70));
-    frame->addWidget(panel);
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(14, 12, 14, 12);
-    v->setSpacing(7);
+    FrameStyle style = FrameStyle::grey();
+    style.insideSpacing = 7;
+    const FramedWindow frame = framePanel(this, QStringLiteral("panImportaRisultati"), style);
+    auto* panel = frame.panel;
+    auto* v = frame.inside;
 
     // The instrument and the file.
     auto* top = new QHBoxLayout;
