@@ -3,6 +3,7 @@
 //   cmake -DCAMPIONIX_BENCH=ON … && ./bench/bench_backup [scale]
 // `scale` (default 1) shrinks or grows every part of the folder alike.
 #include "core/backup.h"
+#include "core/programfolder.h"
 #include "storage/records.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ void writeNoise(const QString& path, qint64 size) {
 
 qint64 folderSize(const QString& folder) {
     qint64 total = 0;
-    for (const QString& f : Backup::dataFiles(folder))
+    for (const QString& f : ProgramFolder::backedUpFiles(folder))
         total += QFileInfo(QDir(folder).filePath(f)).size();
     return total;
 }
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
                    2 << 20);
     const qint64 bytes = folderSize(program.path());
     std::printf("folder: %.0f MB, %d files, written in %.1f s; peak memory %ld MB\n", double(bytes) / 1e6,
-                int(Backup::dataFiles(program.path()).size()), double(t.elapsed()) / 1000, peakMegabytes());
+                int(ProgramFolder::backedUpFiles(program.path()).size()), double(t.elapsed()) / 1000,
+                peakMegabytes());
 
     const QString zip = copies.filePath(QStringLiteral("copia.zip"));
     t.restart();
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
 
     // A restore over a folder holding data: check, automatic copy, replacement.
     QDir().mkpath(target.path());
-    for (const QString& f : Backup::dataFiles(program.path())) {
+    for (const QString& f : ProgramFolder::backedUpFiles(program.path())) {
         QDir().mkpath(QFileInfo(target.filePath(f)).absolutePath());
         QFile::copy(program.filePath(f), target.filePath(f));
     }

@@ -3,15 +3,18 @@
 // on the same file, the scan, and the time until the sorted list is on screen.
 //   cmake -DCAMPIONIX_BENCH=ON … && QT_QPA_PLATFORM=offscreen ./bench/bench_lists [folder]
 #include "clients/clientlists.h"
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 #include "reports/reportlists.h"
+#include "storage/cardindex.h"
 #include "storage/records.h"
 #include "storage/scanner.h"
 #include "ui/appcontext.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +22,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,17 +115,31 @@ double catMs(const QString& path) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The list as the list windows make it: the lines of the passing cards (read through the
+// archive's index) kept as the code page's bytes, then put in order.
 double scanMs(const QString& path, int size, const std::vector<std::pair<const FieldDef*, QString>>& filters,
               LineBuilder line, qsizetype* listed) {
     QElapsedTimer t;
     t.start();
-    RecordScan scan(path, size);
+    ArchiveIndex::IndexScan scan(path, size);
     for (const auto& [field, text] : filters)
         scan.addSearch(*field, text);
-    QStringList lines;
-    scan.run([&](const char* r, qint64) { lines << line(r); });
-    sortListLines(lines);
-    *listed = lines.size();
+    QByteArray bytes;
+    std::vector<qsizetype> starts;
+    scan.run(
+        [&](const char* r, qint64) {
+            starts.push_back(bytes.size());
+            bytes += line(r);
+        },
+        [&] {
+            bytes.clear();
+            starts.clear();
+        },
+        [&](qint64 cards) {
+            bytes.reserve(static_cast<qsizetype>(std::min<qint64>(cards, qint64(1) << 22) * 512));
+        });
+    std::vector<qint32> order = listOrder(bytes, starts);
+    *listed = static_cast<qsizetype>(order.size());
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -132,14 +152,25 @@ double shownMs(SearchWindow& w, const QList<std::pair<QString, QString>>& filter
     w.btnCerca->click();
     w.lstRecords->viewport()->repaint();
     QApplication::processEvents();
-    *listed = w.lines().size();
+    *listed = w.lstRecords->model()->rowCount();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The process's peak resident memory since the last resetPeak() (Linux: VmHWM).
 long peakMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024;
+}
+
+// Each case's peak is its own: what the program holds then, plus what the case adds.
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 void report(const char* what, double cat, double scan, double shown, qsizetype listed) {
@@ -159,17 +190,38 @@ int main(int argc, char** argv) {
     const QString clients = app().path(kClientiFile);
     const QString reports = dir.filePath(QStringLiteral("2025.rap"));
     writeClients(clients);
-    std::printf("clients: %lld bytes\n", static_cast<long long>(QFile(clients).size()));
+    std::printf("clients: %lld bytes (peak so far %ld MB)\n", static_cast<long long>(QFile(clients).size()),
+                peakMb());
 
     const auto& cl = TSchedaCliente::layoutDef();
     qsizetype listed = 0;
     const double catClients = catMs(clients);
+    // The client list with no filter: on a
+    // workstation that meets the archive with no index (the index made in the same pass), again on
+    // the same workstation, and on another one that reads the index file.
+    const QString clientIndex = QDir(dir.path()).filePath(cardIndexName(kClientiFile));
+    const char* const steps[] = {"100,000 clients, no filter, index made",
+                                 "100,000 clients, no filter, again",
+                                 "100,000 clients, no filter, index file read"};
+    for (int step = 0; step < 3; ++step) {
+        resetPeak();
+        if (step == 0) QFile::remove(clientIndex);
+        if (step != 1) CardIndex::Catalog::forgetAll();
+        const double scan = scanMs(clients, TSchedaCliente::Size, {}, clientLineBytes, &listed);
+        if (step == 0) QFile::remove(clientIndex);
+        if (step != 1) CardIndex::Catalog::forgetAll();
+        TfrmTrovaClienti w(nullptr);
+        w.show();
+        const double shown = shownMs(w, {}, &listed);
+        report(steps[step], catClients, scan, shown, listed);
+    }
     {
+        resetPeak();
         const double scan = scanMs(clients, TSchedaCliente::Size,
                                    {{cl.find(u"Cliente"), QStringLiteral("ross")},
                                     {cl.find(u"Zona"), QStringLiteral("NORD")},
                                     {cl.find(u"Prodotti"), QStringLiteral("vin")}},
-                                   clientLine, &listed);
+                                   clientLineBytes, &listed);
         TfrmTrovaClienti w(nullptr);
         w.show();
         const double shown = shownMs(w,
@@ -179,22 +231,17 @@ int main(int argc, char** argv) {
                                      &listed);
         report("100,000 clients, three filters", catClients, scan, shown, listed);
     }
-    {
-        const double scan = scanMs(clients, TSchedaCliente::Size, {}, clientLine, &listed);
-        TfrmTrovaClienti w(nullptr);
-        w.show();
-        const double shown = shownMs(w, {}, &listed);
-        report("100,000 clients, no filter (every card)", catClients, scan, shown, listed);
-    }
     QFile::remove(clients);
 
     writeReports(reports);
     std::printf("reports: %lld bytes\n", static_cast<long long>(QFile(reports).size()));
     {
         const double cat = catMs(reports);
+        resetPeak();
         const auto& rl = TSchedaRapporto::layoutDef();
-        const double scan = scanMs(reports, TSchedaRapporto::Size,
-                                   {{rl.find(u"Cliente"), QStringLiteral("rossi")}}, reportLine, &listed);
+        const double scan =
+            scanMs(reports, TSchedaRapporto::Size, {{rl.find(u"Cliente"), QStringLiteral("rossi")}},
+                   reportLineBytes, &listed);
         TfrmRapporti card;
         card.lblFile->setText(reports);
         TfrmTrovaRapporti w(&card);

@@ -27,10 +27,21 @@ for rtt in 500 2000; do
   cp -a "$work/local/." "$back/"
   # The archives as they were before the local run changed them.
   "$bench" --prepare "$back"
-  NETSHARE_RTT_US=$rtt NETSHARE_MBPS=100 NETSHARE_LOG=$log "$work/netshare" "$back" "$mnt" -f &
+  NETSHARE_RTT_US=$rtt NETSHARE_MBPS=100 NETSHARE_LOG=$log NETSHARE_TRACE="$work/trace$rtt" \
+    "$work/netshare" "$back" "$mnt" -f &
   pid=$!
   for _ in $(seq 50); do mountpoint -q "$mnt" && break; sleep 0.1; done
   NETSHARE_PID=$pid NETSHARE_LOG=$log "$bench" "$mnt" "share${rtt}us"
   fusermount3 -u "$mnt"
   wait $pid 2>/dev/null || true
+  # How long the saves held the archive's exclusive lock: from the request that took it to the one
+  # that let it go, for each pair of lock requests with a report card (13,494 bytes) written between.
+  held=$(awk '
+    $2 == "setlk" { if (!open) { open = 1; start = $1; card = 0 } else { open = 0; if (card) printf "%.1f\n", ($1 - start) / 1e6 } }
+    $2 == "write" && $3 == 13494 && open { card = 1 }' "$work/trace$rtt" | sort -n)
+  if [ -n "$held" ]; then
+    n=$(echo "$held" | wc -l)
+    printf '%-8s exclusive lock held by a save: median %s ms, longest %s ms (%d saves)\n' "share${rtt}us" \
+      "$(echo "$held" | sed -n "$(((n + 1) / 2))p")" "$(echo "$held" | tail -1)" "$n"
+  fi
 done

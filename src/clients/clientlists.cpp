@@ -1,6 +1,7 @@
 #include "clients/clientlists.h"
 
 #include "clients/frmclienti.h"
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "core/programfolder.h"
 #include "storage/archivio.h"
@@ -48,7 +49,7 @@ void setControlText(QWidget* w, const QString& text) {
 
 TfrmTrovaClienti::TfrmTrovaClienti(QWidget* owner)
     : SearchWindow(owner, QStringLiteral("frmTrovaClienti"), QStringLiteral(" Trova clienti in archivio"),
-                   QStringLiteral("Riepilogo clienti"), TSchedaCliente::layoutDef(), clientLine,
+                   QStringLiteral("Riepilogo clienti"), TSchedaCliente::layoutDef(), clientLineBytes,
                    kClientSearch, 2) {
     QLineEdit** members[] = {&txtCliente,     &txtComuneRes, &txtPartitaIva, &txtCodFisc,   &txtDocumento,
                              &txtOccupazione, &txtProdotti,  &txtZona,       &txtQuestioni, &txtNote};
@@ -86,7 +87,8 @@ void TfrmTrovaClienti::take(const Found& found) {
 
 TfrmRicontatta::TfrmRicontatta(QWidget* owner)
     : ListWindow(owner, QStringLiteral("frmRicontatta"), QStringLiteral(" Riepilogo clienti da ricontattare"),
-                 QStringLiteral("Riepilogo clienti da ricontattare"), TSchedaCliente::Size, recontactLine) {
+                 QStringLiteral("Riepilogo clienti da ricontattare"), TSchedaCliente::Size,
+                 recontactLineBytes) {
     setContent(buildListPanel(this, false));
     setListTabOrder({txtTrova, lstRecords, btnStampa, btnTrova, btnChiudi});
     m_path = app().path(kClientiFile);
@@ -101,7 +103,7 @@ void TfrmRicontatta::showEvent(QShowEvent* event) {
 // says so, rather than showing an empty list that looks like nobody to call.
 void TfrmRicontatta::FormShow() {
     resetQuickFind();
-    RecordScan scan(m_path, TSchedaCliente::Size);
+    ArchiveIndex::IndexScan scan(m_path, TSchedaCliente::Size);
     scan.add(FieldFilter::equals(*TSchedaCliente::layoutDef().find(u"Ricontatta"), kSi));
     try {
         fill(scan);

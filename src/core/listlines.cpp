@@ -6,6 +6,7 @@
 #include "storage/scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <span>
 #include <stdexcept>
@@ -24,49 +25,98 @@ QString text(const char* record, const FieldDef& field) {
     return readShortText(record + field.offset, field.capacity);
 }
 
-QString fixed(const char* record, const FieldDef& field, int width) {
-    return text(record, field).leftJustified(width, u' ', true);
+// The field's stored text, trimmed, padded with blanks or cut to `width` characters (one byte each).
+void fixed(QByteArray& out, const char* record, const FieldDef& field, int width) {
+    const QByteArrayView v = storedBytes(record, field);
+    const qsizetype n = std::min<qsizetype>(v.size(), width);
+    out.append(v.data(), n);
+    out.append(width - n, ' ');
+}
+
+void whole(QByteArray& out, const char* record, const FieldDef& field) {
+    out.append(storedBytes(record, field));
 }
 
 } // namespace
 
 namespace {
-QString clientHead(const char* r) {
+void clientHead(QByteArray& out, const char* r) {
     static const FieldDef& cliente = fieldNamed(kClienteFields, "Cliente");
     static const FieldDef& recapito = fieldNamed(kClienteFields, "Recapito");
     static const FieldDef& occupazione = fieldNamed(kClienteFields, "Occupazione");
     static const FieldDef& prodotti = fieldNamed(kClienteFields, "Prodotti");
-    return fixed(r, cliente, 26) + QStringLiteral("  Tel. ") + fixed(r, recapito, 15) + QStringLiteral("  ") +
-           fixed(r, occupazione, 25) + QStringLiteral("  Prod. ") + fixed(r, prodotti, 30) +
-           QStringLiteral("  ");
+    out.reserve(160);
+    fixed(out, r, cliente, 26);
+    out.append("  Tel. ");
+    fixed(out, r, recapito, 15);
+    out.append("  ");
+    fixed(out, r, occupazione, 25);
+    out.append("  Prod. ");
+    fixed(out, r, prodotti, 30);
+    out.append("  ");
 }
 } // namespace
 
-QString clientLine(const char* record) {
+QByteArray clientLineBytes(const char* record) {
     static const FieldDef& note = fieldNamed(kClienteFields, "Note");
-    return clientHead(record) + text(record, note);
+    QByteArray out;
+    clientHead(out, record);
+    whole(out, record, note);
+    return out;
+}
+
+QByteArray recontactLineBytes(const char* record) {
+    static const FieldDef& questioni = fieldNamed(kClienteFields, "Questioni");
+    QByteArray out;
+    clientHead(out, record);
+    whole(out, record, questioni);
+    return out;
+}
+
+QString clientLine(const char* record) {
+    return fromCp1252(clientLineBytes(record));
 }
 
 QString recontactLine(const char* record) {
-    static const FieldDef& questioni = fieldNamed(kClienteFields, "Questioni");
-    return clientHead(record) + text(record, questioni);
+    return fromCp1252(recontactLineBytes(record));
+}
+
+QByteArray modelLineBytes(const char* record) {
+    static const FieldDef& analisi = fieldNamed(kModelloFields, "Analisi");
+    static const FieldDef& campione = fieldNamed(kModelloFields, "Campione");
+    QByteArray out;
+    fixed(out, record, analisi, 40);
+    out.append("  Campione: ");
+    whole(out, record, campione);
+    return out;
 }
 
 QString modelLine(const char* record) {
-    static const FieldDef& analisi = fieldNamed(kModelloFields, "Analisi");
-    static const FieldDef& campione = fieldNamed(kModelloFields, "Campione");
-    return fixed(record, analisi, 40) + QStringLiteral("  Campione: ") + text(record, campione);
+    return fromCp1252(modelLineBytes(record));
 }
 
-QString reportLine(const char* record) {
+QByteArray reportLineBytes(const char* record) {
     static const FieldDef& cliente = fieldNamed(kRapportoFields, "Cliente");
     static const FieldDef& numRap = fieldNamed(kRapportoFields, "NumRap");
     static const FieldDef& data = fieldNamed(kRapportoFields, "Data");
     static const FieldDef& analisi = fieldNamed(kRapportoFields, "Analisi");
     static const FieldDef& campione = fieldNamed(kRapportoFields, "Campione");
-    return fixed(record, cliente, 30) + QStringLiteral("  N. ") + fixed(record, numRap, 12) +
-           QStringLiteral("  Data: ") + fixed(record, data, 10) + QStringLiteral("  ") +
-           fixed(record, analisi, 35) + QStringLiteral("  Campione: ") + text(record, campione);
+    QByteArray out;
+    out.reserve(160);
+    fixed(out, record, cliente, 30);
+    out.append("  N. ");
+    fixed(out, record, numRap, 12);
+    out.append("  Data: ");
+    fixed(out, record, data, 10);
+    out.append("  ");
+    fixed(out, record, analisi, 35);
+    out.append("  Campione: ");
+    whole(out, record, campione);
+    return out;
+}
+
+QString reportLine(const char* record) {
+    return fromCp1252(reportLineBytes(record));
 }
 
 namespace {
@@ -105,6 +155,67 @@ QString nonConformingLine(const char* record) {
     // First, where the list shows them without scrolling; the count in two places sorts as a number.
     const QString head = QStringLiteral("Fuori limite: %1 (%2)").arg(out.count, 2).arg(parameter.left(30));
     return head.leftJustified(49) + QStringLiteral("  ") + reportLine(record);
+}
+
+QByteArray nonConformingLineBytes(const char* record) {
+    // Every character of the line comes from the code page: it goes back to the same bytes.
+    return toCp1252(nonConformingLine(record));
+}
+
+bool listLineBefore(QByteArrayView a, QByteArrayView b) {
+    static const std::array<unsigned char, 256> upper = [] {
+        std::array<unsigned char, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+        return t;
+    }();
+    const qsizetype n = std::min(a.size(), b.size());
+    const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char p = upper[x[i]];
+        const unsigned char q = upper[y[i]];
+        if (p != q) return p < q;
+    }
+    return a.size() < b.size();
+}
+
+std::vector<qint32> listOrder(const QByteArray& bytes, const std::vector<qsizetype>& starts) {
+    // Each line's first 24 bytes, a-z turned to A-Z, packed into three numbers so that comparing
+    // the numbers compares those bytes: the sort moves small records and reads the lines
+    // themselves only for lines that begin alike.
+    constexpr int kWords = 3;
+    struct Line {
+        std::array<quint64, kWords> key;
+        qint32 number;
+    };
+    const size_t n = starts.size();
+    auto view = [&](size_t i) {
+        const qsizetype to = i + 1 < n ? starts[i + 1] : bytes.size();
+        return QByteArrayView(bytes).sliced(starts[i], to - starts[i]);
+    };
+    std::vector<Line> lines(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QByteArrayView v = view(i);
+        Line& l = lines[i];
+        for (int w = 0; w < kWords; ++w) {
+            quint64 key = 0;
+            for (qsizetype b = w * 8; b < w * 8 + 8; ++b) {
+                const unsigned char c = b < v.size() ? static_cast<unsigned char>(v[b]) : 0;
+                key = (key << 8) | (c >= 'a' && c <= 'z' ? c - 32 : c);
+            }
+            l.key[size_t(w)] = key;
+        }
+        l.number = static_cast<qint32>(i);
+    }
+    std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return listLineBefore(view(size_t(a.number)), view(size_t(b.number)));
+    });
+    std::vector<qint32> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = lines[i].number;
+    return order;
 }
 
 QByteArray listSortKey(QStringView line) {

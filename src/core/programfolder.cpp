@@ -24,6 +24,10 @@ QString historyLookupName(const QString& archiveName) {
     return kHistoryFolder + u'/' + archiveName + u".stx"_s;
 }
 
+QString cardIndexName(const QString& archiveName) {
+    return kHistoryFolder + u'/' + archiveName + u".idx"_s;
+}
+
 namespace ProgramFolder {
 
 namespace {
@@ -32,7 +36,7 @@ using K = Kind;
 using B = InBackup;
 
 // clang-format off
-const std::array<Entry, 23> kEntries = {{
+const std::array<Entry, 26> kEntries = {{
     {u"Clienti.pro",                K::CardArchive,   B::Copied,  TSchedaCliente::Size},
     {u"Parametri_Chimici.pro",      K::CardArchive,   B::Copied,  TSchedaModello::Size},
     {u"<aaaa>.rap",                 K::YearlyArchive, B::Copied,  TSchedaRapporto::Size},
@@ -43,6 +47,9 @@ const std::array<Entry, 23> kEntries = {{
     {u"Storico/Clienti.pro.stx",           K::HistoryLookup, B::LeftOut},
     {u"Storico/Parametri_Chimici.pro.stx", K::HistoryLookup, B::LeftOut},
     {u"Storico/<aaaa>.rap.stx",            K::HistoryLookup, B::LeftOut},
+    {u"Storico/Clienti.pro.idx",           K::CardIndex,     B::LeftOut},
+    {u"Storico/Parametri_Chimici.pro.idx", K::CardIndex,     B::LeftOut},
+    {u"Storico/<aaaa>.rap.idx",            K::CardIndex,     B::LeftOut},
     {u"Campionix.ini",              K::Settings,      B::Copied},
     {u"unins000.dll",               K::PasswordStore, B::Copied},
     {u"Logo.bmp",                   K::Picture,       B::Copied},
@@ -213,13 +220,44 @@ QStringList linksInPlaceOfData(const QString& folder) {
     return found.links;
 }
 
+namespace {
+
+// The real folders under `folder` that match the folder parts `wanted` from `index` on, into `out`
+// (once each); links never followed, no file looked at.
+void collectFolders(const QString& folder, const QList<QStringView>& wanted, qsizetype index,
+                    QStringList& out) {
+    if (index >= wanted.size()) return;
+    const QStringView part = wanted[index];
+    QStringList names;
+    if (part != kFile && !part.contains(kYear))
+        names << part.toString();
+    else
+        names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                       QDir::Name);
+    for (const QString& name : std::as_const(names)) {
+        if (!partMatches(name, part)) continue;
+        const QFileInfo info(QDir(folder).filePath(name));
+        if (info.isSymLink() || !info.isDir()) continue;
+        if (!out.contains(info.filePath())) out << info.filePath();
+        collectFolders(info.filePath(), wanted, index + 1, out);
+    }
+}
+
+} // namespace
+
 QStringList dataFolders(const QString& folder) {
-    Found found;
-    for (const Entry& e : kEntries)
-        collect(folder, {}, e.pattern.split(u'/'), 0, found);
+    // Only the folders of the table's names are looked at, each folder pattern once (several
+    // rows live in "Storico"): start-up asks the file server for as little as it can.
     QStringList out{folder};
-    for (const QString& f : std::as_const(found.folders))
-        if (!out.contains(f)) out << f;
+    QStringList done;
+    for (const Entry& e : kEntries) {
+        const qsizetype slash = e.pattern.lastIndexOf(u'/');
+        if (slash < 0) continue;
+        const QStringView folders = e.pattern.first(slash);
+        if (done.contains(folders)) continue;
+        done << folders.toString();
+        collectFolders(folder, folders.split(u'/'), 0, out);
+    }
     return out;
 }
 

@@ -31,9 +31,12 @@ inline const QString kReportsExportFile = QStringLiteral("Rapporti_di_Prova.xls"
 inline const QString kGuideFile = QStringLiteral("Guida.pdf");
 // Storico/<archive>.sto: the history of the cards of an archive ("Storico/2026.rap.sto");
 // Storico/<archive>.stx: its lookup, made again from the history whenever needed.
+// Storico/<archive>.idx: the index of the archive's cards (the fields the lists and searches
+// read), made again from the archive whenever it is missing or cannot be trusted.
 inline const QString kHistoryFolder = QStringLiteral("Storico");
 QString historyFileName(const QString& archiveName);
 QString historyLookupName(const QString& archiveName);
+QString cardIndexName(const QString& archiveName);
 
 namespace ProgramFolder {
 
@@ -47,6 +50,8 @@ enum class Kind {
     IssuedReport,  // a report PDF, or the register of the PDFs of its folder
     History,       // the history of the cards of an archive
     HistoryLookup, // where each card's latest entry lies in a history: made again when missing
+    CardIndex,     // the fields the lists and searches read of every card of an archive: made again
+                   // from the archive when missing or not to be trusted
     Export,        // a spreadsheet export or the client card's PDF: made again on request
     Program,       // the program, its guide, its desktop entry and icon
 };

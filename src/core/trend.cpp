@@ -1,5 +1,6 @@
 #include "core/trend.h"
 
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "core/programfolder.h"
 #include "storage/archivio.h"
@@ -79,32 +80,34 @@ TrendScan scanTrend(const QString& folder, QStringView client, QStringView param
 
     for (const QString& path : yearlyArchives(folder)) {
         const QString year = QFileInfo(path).fileName().left(4);
-        RecordScan scan(path, TSchedaRapporto::Size);
+        ArchiveIndex::IndexScan scan(path, TSchedaRapporto::Size);
         scan.add(FieldFilter::sameText(cliente, trimmed(client)));
         std::vector<TrendPoint> found;
         try {
-            scan.run([&](const char* record, qint64 index) {
-                for (size_t i = 0; i < parameters.size(); ++i) {
-                    if (!equalFolded(storedBytes(record, *parameters[i]), wanted)) continue;
-                    TrendPoint p;
-                    p.date = dateOf(text(record, dataPrel));
-                    if (!p.date.isValid()) p.date = dateOf(text(record, data));
-                    p.year = year;
-                    p.archive = path;
-                    p.position = index + 1;
-                    p.number = text(record, numRap);
-                    p.result = text(record, *results[i]);
-                    p.unit = text(record, *units[i]);
-                    p.limit = text(record, *limits[i]);
-                    const QByteArrayView resultBytes = storedBytes(record, *results[i]);
-                    const QByteArrayView unitBytes = storedBytes(record, *units[i]);
-                    p.judgement = Limits::judge(resultBytes, storedBytes(record, *limits[i]), unitBytes);
-                    if (const auto r = Limits::readResult(resultBytes, unitBytes);
-                        r && r->censoring == Limits::Censoring::None)
-                        p.value = r->value;
-                    found.push_back(std::move(p));
-                }
-            });
+            scan.run(
+                [&](const char* record, qint64 index) {
+                    for (size_t i = 0; i < parameters.size(); ++i) {
+                        if (!equalFolded(storedBytes(record, *parameters[i]), wanted)) continue;
+                        TrendPoint p;
+                        p.date = dateOf(text(record, dataPrel));
+                        if (!p.date.isValid()) p.date = dateOf(text(record, data));
+                        p.year = year;
+                        p.archive = path;
+                        p.position = index + 1;
+                        p.number = text(record, numRap);
+                        p.result = text(record, *results[i]);
+                        p.unit = text(record, *units[i]);
+                        p.limit = text(record, *limits[i]);
+                        const QByteArrayView resultBytes = storedBytes(record, *results[i]);
+                        const QByteArrayView unitBytes = storedBytes(record, *units[i]);
+                        p.judgement = Limits::judge(resultBytes, storedBytes(record, *limits[i]), unitBytes);
+                        if (const auto r = Limits::readResult(resultBytes, unitBytes);
+                            r && r->censoring == Limits::Censoring::None)
+                            p.value = r->value;
+                        found.push_back(std::move(p));
+                    }
+                },
+                [&] { found.clear(); });
         } catch (const ArchiveError&) {
             out.unreadable << QFileInfo(path).fileName();
             continue;
@@ -125,24 +128,34 @@ QStringList trendParameters(const QString& folder, QStringView client) {
     QStringList out;
     QSet<QByteArray> seen;
     for (const QString& path : yearlyArchives(folder)) {
-        RecordScan scan(path, TSchedaRapporto::Size);
+        ArchiveIndex::IndexScan scan(path, TSchedaRapporto::Size);
         scan.add(FieldFilter::sameText(cliente, trimmed(client)));
+        // The parameters first met in this year, kept apart until the year is read to its end.
+        QStringList year;
+        QSet<QByteArray> yearSeen;
         try {
-            scan.run([&](const char* record, qint64) {
-                for (const FieldDef* f : parameters) {
-                    const QByteArrayView bytes = storedBytes(record, *f);
-                    if (bytes.isEmpty()) continue;
-                    QByteArray key(bytes.data(), bytes.size());
-                    for (char& c : key)
-                        c = static_cast<char>(asciiFoldTable()[static_cast<unsigned char>(c)]);
-                    if (seen.contains(key)) continue;
-                    seen.insert(key);
-                    out << fromCp1252(bytes);
-                }
-            });
+            scan.run(
+                [&](const char* record, qint64) {
+                    for (const FieldDef* f : parameters) {
+                        const QByteArrayView bytes = storedBytes(record, *f);
+                        if (bytes.isEmpty()) continue;
+                        QByteArray key(bytes.data(), bytes.size());
+                        for (char& c : key)
+                            c = static_cast<char>(asciiFoldTable()[static_cast<unsigned char>(c)]);
+                        if (seen.contains(key) || yearSeen.contains(key)) continue;
+                        yearSeen.insert(key);
+                        year << fromCp1252(bytes);
+                    }
+                },
+                [&] {
+                    year.clear();
+                    yearSeen.clear();
+                });
         } catch (const ArchiveError&) {
-            // an unreadable year adds no parameters
+            continue; // an unreadable year adds no parameters
         }
+        out << year;
+        seen.unite(yearSeen);
     }
     sortListLines(out);
     return out;

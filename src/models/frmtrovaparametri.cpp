@@ -1,5 +1,6 @@
 #include "models/frmtrovaparametri.h"
 
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "core/programfolder.h"
 #include "models/frmparametri.h"
@@ -21,7 +22,7 @@ namespace campionix {
 TfrmTrovaParametri::TfrmTrovaParametri(QWidget* owner)
     : ListWindow(owner, QStringLiteral("frmTrovaParametri"),
                  QStringLiteral(" Trova modelli di analisi in archivio"),
-                 QStringLiteral("Riepilogo modelli di analisi"), TSchedaModello::Size, modelLine) {
+                 QStringLiteral("Riepilogo modelli di analisi"), TSchedaModello::Size, modelLineBytes) {
     setContent(buildListPanel(this, false));
     setListTabOrder({txtTrova, lstRecords, btnStampa, btnTrova, btnChiudi});
     m_path = app().path(kModelliFile);
@@ -31,7 +32,7 @@ TfrmTrovaParametri::TfrmTrovaParametri(QWidget* owner)
 // An archive that cannot be read says so, rather than showing an empty list.
 void TfrmTrovaParametri::FormCreate() {
     resetQuickFind();
-    RecordScan scan(m_path, TSchedaModello::Size);
+    ArchiveIndex::IndexScan scan(m_path, TSchedaModello::Size);
     scan.add(FieldFilter::notBlank(*TSchedaModello::layoutDef().find(u"Analisi")));
     try {
         fill(scan);

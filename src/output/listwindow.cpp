@@ -1,5 +1,6 @@
 #include "output/listwindow.h"
 
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "output/listprint.h"
 #include "storage/archivio.h"
@@ -41,21 +42,37 @@ QFont listFont() {
     return f;
 }
 
-// True when `needle` (already lower case for A-Z) occurs in `hay` with A-Z turned to lower case.
-bool containsFolded(QStringView hay, QStringView needle) {
+// True when `needle` (the code page's bytes, A-Z already turned to a-z) occurs in `hay` with A-Z
+// turned to a-z.
+bool containsFolded(QByteArrayView hay, QByteArrayView needle) {
     const qsizetype n = needle.size();
     if (n == 0 || n > hay.size()) return false;
-    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    const char16_t first = needle[0].unicode();
+    const auto& fold = asciiFoldTable();
+    const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
+    const auto* w = reinterpret_cast<const unsigned char*>(needle.data());
     for (qsizetype i = 0; i + n <= hay.size(); ++i) {
-        if (fold(hay[i].unicode()) != first) continue;
+        if (fold[h[i]] != w[0]) continue;
         qsizetype j = 1;
-        while (j < n && fold(hay[i + j].unicode()) == needle[j].unicode())
+        while (j < n && fold[h[i + j]] == w[j])
             ++j;
         if (j == n) return true;
     }
     return false;
 }
+
+// A line trimmed of the bytes whose code is 32 or less at either end.
+QByteArrayView trimmedBytes(QByteArrayView line) {
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end && static_cast<unsigned char>(line[start]) <= 32)
+        ++start;
+    while (end > start && static_cast<unsigned char>(line[end - 1]) <= 32)
+        --end;
+    return line.sliced(start, end - start);
+}
+
+// The bytes a list line takes at most, but for the longest notes (those lines grow the buffer).
+constexpr qint64 kLineRoom = 512;
 
 QLabel* label(QWidget* parent, const char* name, const QString& text) {
     auto* l = new QLabel(text, parent);
@@ -84,22 +101,55 @@ QWidget* controlOf(QWidget* window, const QString& name) {
 
 // ---- Model ----
 
-void LineListModel::setLines(QStringList lines) {
+void LineListModel::setLines(const QStringList& lines) {
+    QByteArray bytes;
+    std::vector<qsizetype> starts;
+    std::vector<qint32> order;
+    for (const QString& l : lines) {
+        starts.push_back(bytes.size());
+        order.push_back(static_cast<qint32>(order.size()));
+        bytes += toCp1252(l);
+    }
+    setLines(std::move(bytes), std::move(starts), std::move(order));
+}
+
+void LineListModel::setLines(QByteArray bytes, std::vector<qsizetype> starts, std::vector<qint32> order) {
     beginResetModel();
-    m_lines = std::move(lines);
+    m_bytes = std::move(bytes);
+    m_starts = std::move(starts);
+    m_order = std::move(order);
     endResetModel();
 }
 
+QByteArrayView LineListModel::lineBytes(int row) const {
+    const auto line = static_cast<size_t>(m_order[static_cast<size_t>(row)]);
+    const qsizetype from = m_starts[line];
+    const qsizetype to = line + 1 < m_starts.size() ? m_starts[line + 1] : m_bytes.size();
+    return QByteArrayView(m_bytes).sliced(from, to - from);
+}
+
+QString LineListModel::line(int row) const {
+    return fromCp1252(lineBytes(row));
+}
+
+QStringList LineListModel::lines() const {
+    QStringList out;
+    out.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        out.append(line(row));
+    return out;
+}
+
 int LineListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+    return parent.isValid() ? 0 : count();
 }
 
 QVariant LineListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_lines.size()) return {};
+    if (!index.isValid() || index.row() >= count()) return {};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return m_lines.at(index.row());
+        return line(index.row());
     case Qt::SizeHintRole:
         return m_itemSize;
     default:
@@ -257,12 +307,28 @@ void ListWindow::setListTabOrder(std::initializer_list<QWidget*> order) {
     }
 }
 
-void ListWindow::fill(const RecordScan& scan) {
+void ListWindow::fill(const ArchiveIndex::IndexScan& scan) {
     m_model->setLines({});
-    QStringList lines;
-    scan.run([&](const char* record, qint64) { lines.append(m_line(record)); });
-    sortListLines(lines);
-    m_model->setLines(std::move(lines));
+    // The lines as the code page's bytes, one after another: a list of 100,000 keeps them in
+    // a few megabytes and turns into text only what is on screen.
+    QByteArray bytes;
+    std::vector<qsizetype> starts;
+    scan.run(
+        [&](const char* record, qint64) {
+            starts.push_back(bytes.size());
+            bytes += m_line(record);
+        },
+        [&] {
+            bytes.clear();
+            starts.clear();
+        },
+        [&](qint64 cards) {
+            // Room for a line of every card at once (pages never written take no memory): the
+            // lines are never copied to a larger buffer as they come.
+            bytes.reserve(static_cast<qsizetype>(std::min<qint64>(cards, qint64(1) << 22) * kLineRoom));
+        });
+    std::vector<qint32> order = listOrder(bytes, starts);
+    m_model->setLines(std::move(bytes), std::move(starts), std::move(order));
     if (lblTrovate)
         lblTrovate->setText(
             QStringLiteral("Il presente riepilogo contiene %1 schede.").arg(m_model->rowCount()));
@@ -270,8 +336,8 @@ void ListWindow::fill(const RecordScan& scan) {
 
 void ListWindow::widenToLongestLine() {
     qsizetype longest = 0;
-    for (const QString& l : m_model->lines())
-        longest = std::max(longest, l.size());
+    for (int row = 0; row < m_model->count(); ++row)
+        longest = std::max(longest, m_model->lineBytes(row).size());
     const QFontMetrics fm(listFont());
     const int width = fm.horizontalAdvance(QString(longest, u'M')) + 8;
     if (width > kItemWidth) m_model->setItemSize(QSize(width, fm.height() + 2));
@@ -284,7 +350,7 @@ void ListWindow::resetQuickFind() {
 
 QString ListWindow::selectedLine() const {
     const int row = selectedRow();
-    return row < 0 ? QString() : m_model->lines().at(row);
+    return row < 0 ? QString() : m_model->line(row);
 }
 
 int ListWindow::selectedRow() const {
@@ -303,8 +369,7 @@ void ListWindow::selectRow(int row) {
 // from the line after the selected one, going round past the last line.
 void ListWindow::btnTrovaClick() {
     try {
-        const QStringList& all = m_model->lines();
-        const int n = static_cast<int>(all.size());
+        const int n = m_model->count();
         if (n == 0) {
             Messages::plain(this, emptyListMessage());
             return;
@@ -318,13 +383,17 @@ void ListWindow::btnTrovaClick() {
         const bool again = t == m_lastSearch;
         const int start = again ? selected : 0;
         int found = -1;
-        if (!again && containsFolded(all.at(start), t))
-            found = start;
-        else
-            for (int k = 1; k <= n && found < 0; ++k) {
-                const int i = (start + k) % n;
-                if (containsFolded(all.at(i), t)) found = i;
-            }
+        // The lines hold only the code page's characters: a text with another one is in none.
+        QByteArray needle;
+        if (foldedCp1252(t, needle)) {
+            if (!again && containsFolded(m_model->lineBytes(start), needle))
+                found = start;
+            else
+                for (int k = 1; k <= n && found < 0; ++k) {
+                    const int i = (start + k) % n;
+                    if (containsFolded(m_model->lineBytes(i), needle)) found = i;
+                }
+        }
         if (found >= 0) selectRow(found);
         m_lastSearch = t;
     } catch (...) {
@@ -333,11 +402,31 @@ void ListWindow::btnTrovaClick() {
 }
 
 std::optional<ListWindow::Found> ListWindow::findRecord(const QString& line) const {
-    const QString wanted = trimmed(line);
+    const QByteArray wanted = toCp1252(trimmed(line));
+    // The last card whose line is the picked one, found through the index; then that card read
+    // whole from the archive, and its line checked again from it.
+    qint64 last = -1;
+    const ArchiveIndex::IndexScan scan(m_path, m_recordSize);
+    scan.run(
+        [&](const char* record, qint64 index) {
+            if (trimmedBytes(m_line(record)) == QByteArrayView(wanted)) last = index;
+        },
+        [&] { last = -1; });
+    if (last < 0) return std::nullopt;
+    TArchivioSchede archive(m_path, m_recordSize);
+    QByteArray record(m_recordSize, '\0');
+    if (last < archive.count()) {
+        archive.seek(last);
+        archive.readNext(record.data());
+    }
+    archive.close();
+    if (trimmedBytes(m_line(record.constData())) == QByteArrayView(wanted)) return Found{record, last + 1};
+    // The archive changed since: every card read again, as the list window always could.
     std::optional<Found> found;
-    RecordScan scan(m_path, m_recordSize);
-    scan.run([&](const char* record, qint64 index) {
-        if (trimmed(m_line(record)) == wanted) found = Found{QByteArray(record, m_recordSize), index + 1};
+    RecordScan all(m_path, m_recordSize);
+    all.run([&](const char* r, qint64 index) {
+        if (trimmedBytes(m_line(r)) == QByteArrayView(wanted))
+            found = Found{QByteArray(r, m_recordSize), index + 1};
     });
     return found;
 }

@@ -18,33 +18,46 @@ class QVBoxLayout;
 namespace campionix {
 
 class Picture;
-class RecordScan;
+
+namespace ArchiveIndex {
+class IndexScan;
+}
 
 // The lines of a list window: plain text, all rows of one height and a fixed
-// width, so a view shows 100,000 of them at once.
+// width, so a view shows 100,000 of them at once. The lines are kept as the code
+// page's bytes, back to back; a line becomes text only when it is shown.
 class LineListModel : public QAbstractListModel {
     Q_OBJECT
   public:
     explicit LineListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
     // `lines` already in list order.
-    void setLines(QStringList lines);
+    void setLines(const QStringList& lines);
+    // The lines `bytes` holds from each of `starts` to the next (the last to its end), shown in
+    // the order `order` gives (row r is line order[r]).
+    void setLines(QByteArray bytes, std::vector<qsizetype> starts, std::vector<qint32> order);
     void setItemSize(const QSize& size) { m_itemSize = size; }
-    const QStringList& lines() const { return m_lines; }
+    int count() const { return static_cast<int>(m_order.size()); }
+    QByteArrayView lineBytes(int row) const;
+    QString line(int row) const;
+    // Every line as text, in list order.
+    QStringList lines() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:
-    QStringList m_lines;
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_starts;
+    std::vector<qint32> m_order;
     QSize m_itemSize;
 };
 
 // The control of `window` with that name, never one of a secondary window it owns.
 QWidget* controlOf(QWidget* window, const QString& name);
 
-// A list line built from a raw record.
-using LineBuilder = QString (*)(const char* record);
+// A list line built from a raw record, in the code page's bytes.
+using LineBuilder = QByteArray (*)(const char* record);
 
 // The list window every search and summary shares: the sorted list of one line
 // per record, the quick find inside it, the pick that finds the record of a line
@@ -69,8 +82,9 @@ class ListWindow : public QDialog {
     QPushButton* btnStampa;
     QPushButton* btnChiudi;
 
-    // The lines on show, in list order.
-    const QStringList& lines() const { return m_model->lines(); }
+    // The lines on show, in list order (made as text on each call).
+    QStringList lines() const { return m_model->lines(); }
+    int lineCount() const { return m_model->count(); }
     // The selected line, or a null text.
     QString selectedLine() const;
     int selectedRow() const;
@@ -106,7 +120,7 @@ class ListWindow : public QDialog {
     void setListTabOrder(std::initializer_list<QWidget*> order);
 
     // Fills the list with the line of every record the scan passes, sorted. Throws ArchiveError.
-    void fill(const RecordScan& scan);
+    void fill(const ArchiveIndex::IndexScan& scan);
     // Empties the last searched text and the quick-find box.
     void resetQuickFind();
     // Items at least as wide as the longest line, so a list whose lines run

@@ -1,5 +1,6 @@
 #include "output/searchwindow.h"
 
+#include "core/archiveindex.h"
 #include "storage/archivio.h"
 #include "storage/record.h"
 #include "storage/scanner.h"
@@ -178,7 +179,7 @@ void SearchWindow::btnCercaMouseDown() {
 // is left out entirely. With no filter every record is listed.
 void SearchWindow::btnCercaClick() {
     btnCercaMouseDown();
-    RecordScan scan(m_path, m_layout.size);
+    ArchiveIndex::IndexScan scan(m_path, m_layout.size);
     int given = 0;
     for (size_t i = 0; i < m_boxes.size(); ++i)
         if (FieldFilter::isGiven(m_boxes[i]->text())) {

@@ -3,6 +3,7 @@
 #include "output/frmstorico.h"
 
 #include "checks/checkwindows.h"
+#include "core/archiveindex.h"
 #include "core/numbering.h"
 #include "core/programfolder.h"
 #include "output/frmallegacartella.h"
@@ -83,8 +84,8 @@ TfrmRapporti::TfrmRapporti(QWidget* parent) : QWidget(parent) {
     m_archive->failureKind = MsgKind::Error;
     m_archive->show = [this](const Record& r) { showFields(r); };
     m_archive->collect = [this](Record& r) { collect(r); };
-    m_archive->checkBeforeStore = [this](TArchivioSchede& archive, qint64 index) {
-        return checkNumber(archive, index);
+    m_archive->checkBeforeStore = [this](const CardIndex::View& view, qint64 index) {
+        return checkNumber(view, index);
     };
     m_archive->storeDeclined = [this] {
         showGeneral();
@@ -310,11 +311,11 @@ void TfrmRapporti::cmdSalvaClick() {
                            QStringLiteral(": un'altra postazione ha salvato un rapporto nel frattempo."));
 }
 
-QString TfrmRapporti::checkNumber(TArchivioSchede& archive, qint64 index) {
+QString TfrmRapporti::checkNumber(const CardIndex::View& view, qint64 index) {
     // The number New proposed, still untouched, while another copy appended: the next one is ours.
     if (index < 0 && m_proposal && m_proposal->path == archivePath() &&
         trimmed(txtNumRap->text()) == m_proposal->number) {
-        const qint64 cards = archive.count();
+        const qint64 cards = view.count();
         if (cards > m_proposal->cards) {
             if (const std::optional<QString> number =
                     Numbering::propose(m_proposal->start, cards, m_proposal->yearSuffix, m_proposal->day)) {
@@ -330,15 +331,16 @@ QString TfrmRapporti::checkNumber(TArchivioSchede& archive, qint64 index) {
     Record own(TSchedaRapporto::layoutDef());
     own.setText(numRap, txtNumRap->text());
     const QByteArrayView mine = storedBytes(own.data(), numRap);
+    // The other cards' numbers come from what this workstation knows of the archive, brought up
+    // to date from the history: no card is read for them.
     qint64 other = -1;
     bool unchanged = false;
-    scanField(archive, numRap, [&](QByteArrayView stored, qint64 k) {
-        if (stored != mine) return;
+    for (const qint64 k : ArchiveIndex::reportsNumbered(view, mine)) {
         if (k == index)
             unchanged = true;
         else if (other < 0)
             other = k;
-    });
+    }
     // A stored card keeping its own number is not asked about.
     if (other < 0 || unchanged) return {};
     return QStringLiteral(

@@ -24,6 +24,9 @@ class PictureButton;
 struct ReportField;
 class StatusHover;
 class TArchivioSchede;
+namespace CardIndex {
+class View;
+}
 
 // The test report card: one TSchedaRapporto of the open year's archive on two
 // panels (general data; results with thirty lines on two pages), and the
@@ -239,7 +242,7 @@ class TfrmRapporti : public QWidget {
 
     // At Save, under the archive's append lock: a proposed number another copy
     // took meanwhile is proposed again; a number another card holds gives the question.
-    QString checkNumber(TArchivioSchede& archive, qint64 index);
+    QString checkNumber(const CardIndex::View& view, qint64 index);
 
     // What New proposed for the card on screen, and from what.
     struct Proposal {

@@ -2,6 +2,8 @@
 // its line in the register, sending it by e-mail and the PDFs of the whole year.
 #include "reports/frmrapporti.h"
 
+#include "core/archiveindex.h"
+
 #include "core/programfolder.h"
 #include "reports/frmfirma.h"
 #include "reports/frmstamparap.h"
@@ -61,13 +63,13 @@ QStringList clientAddresses(const QString& client) {
     const RecordLayout& layout = TSchedaCliente::layoutDef();
     const FieldDef* name = layout.find(u"Cliente");
     const FieldDef* email = layout.find(u"Email");
-    RecordScan scan(app().path(kClientiFile), TSchedaCliente::Size);
+    ArchiveIndex::IndexScan scan(app().path(kClientiFile), TSchedaCliente::Size);
     scan.add(FieldFilter::sameText(*name, client));
     QString found;
     try {
-        scan.run([&](const char* record, qint64) {
-            found = readShortText(record + email->offset, email->capacity);
-        });
+        scan.run([&](const char* record,
+                     qint64) { found = readShortText(record + email->offset, email->capacity); },
+                 [&] { found.clear(); });
     } catch (const ArchiveError&) {
         return {}; // the registry cannot be read: the user types the address
     }

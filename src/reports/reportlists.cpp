@@ -3,6 +3,7 @@
 #include "core/programfolder.h"
 #include "reports/frmrapporti.h"
 
+#include "core/archiveindex.h"
 #include "core/listlines.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
@@ -74,7 +75,7 @@ static void showReport(QWidget* reportCard, const ListWindow::Found& found) {
 TfrmImportaParametri::TfrmImportaParametri(QWidget* owner)
     : ListWindow(owner, QStringLiteral("frmImportaParametri"),
                  QStringLiteral(" Importa dati da modello di analisi"),
-                 QStringLiteral("Riepilogo modelli di analisi"), TSchedaModello::Size, modelLine) {
+                 QStringLiteral("Riepilogo modelli di analisi"), TSchedaModello::Size, modelLineBytes) {
     setContent(buildListPanel(this, false));
     setListTabOrder({txtTrova, lstRecords, btnStampa, btnTrova, btnChiudi});
     m_path = app().path(kModelliFile);
@@ -83,7 +84,7 @@ TfrmImportaParametri::TfrmImportaParametri(QWidget* owner)
 
 void TfrmImportaParametri::FormCreate() {
     resetQuickFind();
-    RecordScan scan(m_path, TSchedaModello::Size);
+    ArchiveIndex::IndexScan scan(m_path, TSchedaModello::Size);
     scan.add(FieldFilter::notBlank(*TSchedaModello::layoutDef().find(u"Analisi")));
     fillOrSay(owner(), [&] { fill(scan); });
     txtTrova->setFocus(Qt::OtherFocusReason);
@@ -113,7 +114,7 @@ TfrmNonConsegnati::TfrmNonConsegnati(QWidget* owner)
     : ListWindow(owner, QStringLiteral("frmNonConsegnati"),
                  QStringLiteral(" Riepilogo rapporti di prova non consegnati ai committenti"),
                  QStringLiteral("Riepilogo rapporti di prova non consegnati ai committenti"),
-                 TSchedaRapporto::Size, reportLine) {
+                 TSchedaRapporto::Size, reportLineBytes) {
     setContent(buildListPanel(this, false));
     setListTabOrder({txtTrova, lstRecords, btnStampa, btnTrova, btnChiudi});
     m_path = reportArchiveOf(owner);
@@ -122,7 +123,7 @@ TfrmNonConsegnati::TfrmNonConsegnati(QWidget* owner)
 
 void TfrmNonConsegnati::FormCreate() {
     resetQuickFind();
-    RecordScan scan(m_path, TSchedaRapporto::Size);
+    ArchiveIndex::IndexScan scan(m_path, TSchedaRapporto::Size);
     scan.add(FieldFilter::equals(*TSchedaRapporto::layoutDef().find(u"Consegnato"), kNo));
     fillOrSay(owner(), [&] { fill(scan); });
     txtTrova->setFocus(Qt::OtherFocusReason);
@@ -138,7 +139,7 @@ TfrmFuoriLimite::TfrmFuoriLimite(QWidget* owner)
     : ListWindow(owner, QStringLiteral("frmFuoriLimite"),
                  QStringLiteral(" Rapporti con risultati fuori limite"),
                  QStringLiteral("Riepilogo rapporti con risultati fuori limite"), TSchedaRapporto::Size,
-                 nonConformingLine) {
+                 nonConformingLineBytes) {
     setContent(buildListPanel(this, false));
     setListTabOrder({txtTrova, lstRecords, btnStampa, btnTrova, btnChiudi});
     m_path = reportArchiveOf(owner);
@@ -147,7 +148,7 @@ TfrmFuoriLimite::TfrmFuoriLimite(QWidget* owner)
 
 void TfrmFuoriLimite::FormCreate() {
     resetQuickFind();
-    RecordScan scan(m_path, TSchedaRapporto::Size);
+    ArchiveIndex::IndexScan scan(m_path, TSchedaRapporto::Size);
     scan.require([](const char* record) { return outOfLimitLines(record).count > 0; });
     fillOrSay(owner(), [&] { fill(scan); });
     // The report line ends with the sample, which may be long.
@@ -164,8 +165,8 @@ void TfrmFuoriLimite::take(const Found& found) {
 TfrmTrovaRapporti::TfrmTrovaRapporti(QWidget* owner)
     : SearchWindow(owner, QStringLiteral("frmTrovaRapporti"),
                    QStringLiteral(" Trova rapporti di prova in archivio"),
-                   QStringLiteral("Riepilogo rapporti di prova"), TSchedaRapporto::layoutDef(), reportLine,
-                   kReportSearch, 2) {
+                   QStringLiteral("Riepilogo rapporti di prova"), TSchedaRapporto::layoutDef(),
+                   reportLineBytes, kReportSearch, 2) {
     QLineEdit** members[] = {&txtNumRap,  &txtData,      &txtAnalisi, &txtCampione,    &txtCliente,
                              &txtCodFisc, &txtLuogoPrel, &txtCura,    &txtContenitore, &txtOsservazioni};
     for (size_t i = 0; i < std::size(members); ++i)

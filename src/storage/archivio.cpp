@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -19,20 +20,31 @@ TArchivioSchede::TArchivioSchede(const QString& path, int recordSize)
     // Created when missing, never truncated: an existing file is opened as it is or not at all.
     m_fd = Posix::open(path, Posix::Read | Posix::Write | Posix::Create);
     if (m_fd < 0) fail("open");
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    // The one look at the file of this action: its size is known from here on.
+    if (!Posix::stat(m_fd, m_stat)) fail("open");
+    if (!m_stat.regular) {
+        struct stat st {};
+        errno = ::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         fail("open");
     }
 }
 
+const Posix::FileStat& TArchivioSchede::refresh() {
+    if (m_fd < 0) {
+        errno = EBADF;
+        fail("count");
+    }
+    if (!Posix::stat(m_fd, m_stat)) fail("count");
+    return m_stat;
+}
+
 bool TArchivioSchede::stillNamed() const {
-    struct stat open {};
-    struct stat named {};
-    // When either cannot be looked at, the open file is taken as the archive. A link now in
-    // the archive's place is not the archive: the next open refuses it.
-    if (::fstat(m_fd, &open) != 0 || ::lstat(QFile::encodeName(m_path).constData(), &named) != 0) return true;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    // When the name cannot be looked at, the open file is taken as the archive. A link now in
+    // the archive's place is not the archive: the next open refuses it. The open file's own
+    // identity is known since it was opened.
+    Posix::FileStat named;
+    if (!Posix::identityOf(m_path, named)) return true;
+    return m_stat.sameFile(named) && named.regular;
 }
 
 void TArchivioSchede::reopen() {
@@ -42,6 +54,8 @@ void TArchivioSchede::reopen() {
     // append (AppendLock) then has nothing left to release.
     Posix::close(m_fd);
     m_fd = fd;
+    m_lookedAtUnderLock = false;
+    if (!Posix::stat(m_fd, m_stat)) fail("open");
 }
 
 TArchivioSchede::~TArchivioSchede() {
@@ -59,12 +73,12 @@ qint64 TArchivioSchede::count() const {
         errno = EBADF;
         fail("count");
     }
-    const qint64 bytes = Posix::size(m_fd);
-    if (bytes < 0) fail("count");
-    return bytes / m_recordSize;
+    return m_stat.size / m_recordSize;
 }
 
 void TArchivioSchede::seek(qint64 index) {
+    // A card another copy appended since the file was opened is there too.
+    if (index > count() && index >= 0) refresh();
     if (index < 0 || index > count()) {
         errno = EINVAL;
         fail("seek");
@@ -79,6 +93,7 @@ void TArchivioSchede::seekEnd() {
 }
 
 void TArchivioSchede::readNext(char* record) {
+    if (m_position >= count()) refresh();
     if (m_position >= count()) {
         errno = ESPIPE;
         fail("read past the end of");
@@ -126,16 +141,21 @@ qint64 TArchivioSchede::readFieldBlock(QByteArray& buffer, int offset, int lengt
     return n;
 }
 
-TArchivioSchede::AppendLock::AppendLock(TArchivioSchede& archive) : m_fd(archive.m_fd) {
+TArchivioSchede::AppendLock::AppendLock(TArchivioSchede& archive) : m_archive(archive), m_fd(archive.m_fd) {
     if (m_fd < 0) {
         errno = EBADF;
         archive.fail("lock");
     }
-    m_lock.acquire(m_fd, Posix::FileLock::Kind::Exclusive);
+    m_lock.acquire(m_fd, Posix::FileLock::Kind::Exclusive, archive.m_stat);
+    // What other copies wrote before the lock was had: the count from here on is the one the
+    // write goes by.
+    archive.refresh();
+    archive.m_lookedAtUnderLock = true;
 }
 
 void TArchivioSchede::AppendLock::release() {
     // After a reopen the descriptor locked here is closed and its lock gone with it.
+    if (m_lock.held() && m_archive.m_fd == m_fd) m_archive.m_lookedAtUnderLock = false;
     m_lock.release();
 }
 
@@ -174,7 +194,12 @@ void TArchivioSchede::writeNext(const char* record, History::Journal* journal) {
         if (!Posix::writeAt(m_fd, record, m_recordSize, m_position * m_recordSize)) takeBack("write");
         // The card is saved only once the disk has it; an append syncs before the lock goes.
         if (!Posix::sync(m_fd)) takeBack("sync");
+        m_stat.size = std::max(m_stat.size, (m_position + 1) * m_recordSize);
         if (journal) journal->finish();
+    };
+    // The count the write goes by is the one under the lock.
+    auto lookUnderLock = [&] {
+        if (!m_lookedAtUnderLock) refresh();
     };
     if (m_append) {
         // Count and write under one lock: another copy's new card is never overwritten.
@@ -184,6 +209,7 @@ void TArchivioSchede::writeNext(const char* record, History::Journal* journal) {
             {
                 const Posix::FileLock lock(m_fd, Posix::FileLock::Kind::Exclusive);
                 if (stillNamed()) {
+                    lookUnderLock();
                     m_position = count();
                     write();
                     break;
@@ -201,6 +227,7 @@ void TArchivioSchede::writeNext(const char* record, History::Journal* journal) {
             errno = ESTALE;
             fail("write");
         }
+        lookUnderLock();
         if (m_position > count()) {
             errno = EINVAL;
             fail("write");

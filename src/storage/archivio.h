@@ -42,8 +42,15 @@ class TArchivioSchede {
     TArchivioSchede& operator=(const TArchivioSchede&) = delete;
 
     int recordSize() const { return m_recordSize; }
-    // Whole records in the file now; a trailing fragment does not count.
+    const QString& path() const { return m_path; }
+    int descriptor() const { return m_fd; }
+    // Whole records in the file as it was when it was opened (or last looked at again, see
+    // refresh()); a trailing fragment does not count. Asking costs no request to the file server.
     qint64 count() const;
+    // The file's size, time of last modification and identity as last looked at.
+    const Posix::FileStat& stat() const { return m_stat; }
+    // Looks at the file again (one request): its size now, after other copies' writes.
+    const Posix::FileStat& refresh();
     // 0 <= index <= count.
     void seek(qint64 index);
     // Makes the next write an append: under a short lock of the file the
@@ -85,6 +92,7 @@ class TArchivioSchede {
         void release();
 
       private:
+        TArchivioSchede& m_archive;
         int m_fd;
         Posix::FileLock m_lock;
     };
@@ -99,8 +107,10 @@ class TArchivioSchede {
     QString m_path;
     int m_recordSize;
     int m_fd = -1;
+    Posix::FileStat m_stat; // as last looked at; the size follows this archive's own writes
     qint64 m_position = 0;
     bool m_append = false;
+    bool m_lookedAtUnderLock = false; // looked at since the AppendLock was taken
 };
 
 } // namespace campionix

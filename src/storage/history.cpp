@@ -353,7 +353,7 @@ Parsed Reader::lastEntry(Entry& out, qint64* wholeEnd) {
 }
 
 qint64 Reader::scan(qint64 from, bool checkHash, const std::function<bool(const Entry&)>& visit,
-                    Parsed* stoppedBy) {
+                    Parsed* stoppedBy, bool withPayload) {
     QByteArray buffer;
     qint64 bufferAt = from;
     qint64 at = from;
@@ -374,7 +374,8 @@ qint64 Reader::scan(qint64 from, bool checkHash, const std::function<bool(const 
         }
         Entry e;
         e.offset = at;
-        const Parsed p = parseEntry(buffer.constData() + (at - bufferAt), inBuffer, e, checkHash, false);
+        const Parsed p =
+            parseEntry(buffer.constData() + (at - bufferAt), inBuffer, e, checkHash, withPayload);
         if (p == Parsed::Incomplete || p == Parsed::Damaged) {
             if (stoppedBy) *stoppedBy = p;
             return at;
@@ -475,6 +476,18 @@ bool Locator::loadAll() {
     return true;
 }
 
+std::vector<qint64> Locator::latestOfAll(qint64 count) {
+    std::vector<qint64> out(size_t(std::max<qint64>(0, count)), 0);
+    if (m_valid && loadAll())
+        for (qint64 i = 0; i < count && i < m_slots; ++i) {
+            const qint64 offset = m_all[size_t(i)];
+            out[size_t(i)] = offset >= kFileHeaderSize && offset < m_covered ? offset : 0;
+        }
+    for (const auto& [index, offset] : m_tail)
+        if (index >= 0 && index < count) out[size_t(index)] = offset;
+    return out;
+}
+
 bool Locator::write(Reader& reader) {
     if (m_valid && !loadAll()) return false;
     qint64 slotCount = m_valid ? m_slots : 0;
@@ -521,15 +534,44 @@ Journal::Journal(const QString& historyPath, const QString& lookupPath, const Au
     : m_path(historyPath), m_lookupPath(lookupPath), m_author(author) {}
 
 Journal::~Journal() {
-    Posix::close(m_fd);
+    if (m_ownFd) Posix::close(m_fd);
+}
+
+void Journal::use(const Known& known) {
+    m_known = known;
+}
+
+bool Journal::openHistory() {
+    const int flags = Posix::Read | Posix::Write | Posix::Append | Posix::Create | Posix::NoFollow;
+    m_fd = Posix::open(m_path, flags);
+    // Its folder is made only when it is missing: most saves find it there.
+    if (m_fd < 0 && errno == ENOENT) {
+        if (!makeFolder(QFileInfo(m_path).absolutePath())) return false;
+        m_fd = Posix::open(m_path, flags);
+    }
+    return m_fd >= 0;
 }
 
 bool Journal::begin(int archiveFd, int recordSize, qint64 count) {
     m_recordedAt = -1;
     m_recovered.clear();
-    if (!makeFolder(QFileInfo(m_path).absolutePath())) return false;
-    m_fd = Posix::open(m_path, Posix::Read | Posix::Write | Posix::Append | Posix::Create | Posix::NoFollow);
-    if (m_fd < 0) return false;
+    if (m_known && m_known->fd >= 0 && m_known->header.recordSize == recordSize &&
+        m_known->size >= kFileHeaderSize) {
+        // The caller has read the history under this same lock: nothing to open or look for.
+        m_fd = m_known->fd;
+        m_ownFd = false;
+        m_reader = std::make_unique<Reader>(m_fd);
+        m_reader->adopt(m_known->size, m_known->header);
+        m_last = m_known->last;
+        if (m_known->settled) return true;
+        // The last save may not have ended: its entry whole, to compare with the card.
+        if (m_last.offset) {
+            Entry whole;
+            if (m_reader->entryAt(m_last.offset, whole) == Parsed::Whole) m_last = whole;
+        }
+        return recoverLast(archiveFd, recordSize, count);
+    }
+    if (!openHistory()) return false;
     qint64 size = Posix::size(m_fd);
     if (size < 0) return false;
     if (size < kFileHeaderSize) {
@@ -631,14 +673,14 @@ bool Journal::append(const NewEntry& e, Entry* written) {
 bool Journal::record(qint64 index, const QByteArray& oldCard, const QByteArray& newCard) {
     m_recordedAt = -1;
     if (!oldCard.isEmpty() && oldCard == newCard) return true;
-    if (!m_located) {
+    if (!m_located && (previousOfCard < 0 || keepLookup)) {
         m_locator.prepare(*m_reader, m_lookupPath);
         m_located = true;
     }
     NewEntry e;
     e.sequence = m_last.sequence + 1;
     e.index = index;
-    e.previousOfCard = m_locator.latestOf(index);
+    e.previousOfCard = previousOfCard >= 0 ? previousOfCard : m_locator.latestOf(index);
     e.kind = oldCard.isEmpty() ? Kind::New : changeKind;
     e.author = m_author;
     e.oldCard = oldCard;
@@ -658,8 +700,13 @@ void Journal::takeBack() {
 
 void Journal::finish() {
     // The lookup is only a help: a failure to write it costs the next reader a longer read.
-    if (m_located && m_locator.uncovered() > kLookupRefresh) m_locator.write(*m_reader);
-    Posix::close(m_fd);
+    if (m_located) {
+        if (m_locator.uncovered() > kLookupRefresh && m_locator.write(*m_reader))
+            m_lookupCovered = m_reader->size();
+        else
+            m_lookupCovered = m_locator.covered();
+    }
+    if (m_ownFd) Posix::close(m_fd);
     m_fd = -1;
 }
 

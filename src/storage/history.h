@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The history of an archive: an append-only file of hash-chained entries, one
@@ -121,6 +122,11 @@ class Reader {
     explicit Reader(int fd);
     // Reads and checks the file header; false when the file is not a history.
     bool open();
+    // Takes the size and header the caller has already read (nothing is read).
+    void adopt(qint64 size, const FileHeader& header) {
+        m_size = size;
+        m_header = header;
+    }
     const FileHeader& header() const { return m_header; }
     qint64 size() const { return m_size; }
     // The entry at `offset`, read whole and checked.
@@ -137,7 +143,7 @@ class Reader {
     // whole ones end. `checkHash` checks each entry's hash as well (`altered`).
     // `visit` returning false stops.
     qint64 scan(qint64 from, bool checkHash, const std::function<bool(const Entry&)>& visit,
-                Parsed* stoppedBy = nullptr);
+                Parsed* stoppedBy = nullptr, bool withPayload = false);
 
   private:
     int m_fd;
@@ -163,6 +169,10 @@ class Locator {
     qint64 uncovered() const { return m_size - m_covered; }
     // Writes the lookup file anew, covering the whole history; false on failure.
     bool write(Reader& reader);
+    // History bytes the lookup file covers (after write(): all of them).
+    qint64 covered() const { return m_covered; }
+    // The offset of the latest entry of every card 0 … count − 1 (0: none).
+    std::vector<qint64> latestOfAll(qint64 count);
 
   private:
     bool loadAll(); // every slot of the file into memory
@@ -207,6 +217,23 @@ class Journal {
     // The kind an overwrite records (Change, or BroughtBack).
     Kind changeKind = Kind::Change;
 
+    // What the caller has already read of the history, under the archive's lock: the journal
+    // then opens nothing and looks for nothing it is told.
+    struct Known {
+        int fd = -1;          // the history, open for reading and appending; the caller closes it
+        qint64 size = 0;      // its size, ending where its last whole entry ends
+        FileHeader header;    // its file header
+        Entry last;           // the header fields of its last entry (offset 0: none)
+        bool settled = false; // the card write the last entry announced is known to be done
+    };
+    void use(const Known& known);
+    // The offset of the latest entry of the card the next record() writes, when the caller
+    // knows it (0: none); -1: the journal finds it through the lookup.
+    qint64 previousOfCard = -1;
+    // Prepare the lookup even when previousOfCard is told, so that finish() writes it anew
+    // when it lags (see lookupCovered()).
+    bool keepLookup = false;
+
     // Opens (or makes) the history and brings back a card the last save left
     // torn; `count` is the archive's number of cards.
     bool begin(int archiveFd, int recordSize, qint64 count);
@@ -220,15 +247,26 @@ class Journal {
 
     bool recorded() const { return m_recordedAt >= 0; }
     const QList<Recovered>& recovered() const { return m_recovered; }
+    // The last entry of the history (the one record() appended, after a record), its header
+    // fields; the history's size and header.
+    const Entry& last() const { return m_last; }
+    qint64 size() const { return m_reader ? m_reader->size() : 0; }
+    const FileHeader* header() const { return m_reader ? &m_reader->header() : nullptr; }
+    // History bytes the lookup covers after finish(), or -1 when it was not looked at.
+    qint64 lookupCovered() const { return m_lookupCovered; }
 
   private:
     bool append(const NewEntry& e, Entry* written);
     bool recoverLast(int archiveFd, int recordSize, qint64 count);
+    bool openHistory();
 
     QString m_path;
     QString m_lookupPath;
     Author m_author;
     int m_fd = -1;
+    bool m_ownFd = true;
+    std::optional<Known> m_known;
+    qint64 m_lookupCovered = -1;
     std::unique_ptr<Reader> m_reader;
     Locator m_locator;
     bool m_located = false;

@@ -5,11 +5,15 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace campionix {
@@ -212,7 +216,58 @@ int openFolderBeneath(int dirFd, const QString& relative, bool create) {
     return current;
 }
 
+namespace {
+
+// The whole relative name opened in one call where the kernel resolves it itself refusing every
+// symbolic link (openat2 with RESOLVE_NO_SYMLINKS, Linux 5.6): no folder on the way is opened,
+// so on a network share the open costs one look-up per name and the open itself. -1 with errno
+// ENOSYS where the call is not available (an older kernel, a filter that refuses it).
+int openResolved(int dirFd, const QString& relative, int flags, mode_t mode) {
+#ifdef SYS_openat2
+    static std::atomic<bool> unavailable{false};
+    if (!unavailable.load(std::memory_order_relaxed)) {
+        const QByteArray native = QFile::encodeName(relative);
+        open_how how{};
+        how.flags = static_cast<quint64>(systemFlags(flags | NoFollow));
+        how.mode = (flags & Create) ? mode : 0;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+        long fd;
+        do
+            fd = ::syscall(SYS_openat2, dirFd, native.constData(), &how, sizeof how);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return static_cast<int>(fd);
+        // Refused as a call (not as an open): the way name by name below.
+        if (errno == ENOSYS || errno == E2BIG) {
+            unavailable.store(true, std::memory_order_relaxed);
+        } else if (errno != EPERM && errno != EINVAL) {
+            return -1;
+        }
+    }
+#else
+    Q_UNUSED(dirFd);
+    Q_UNUSED(relative);
+    Q_UNUSED(flags);
+    Q_UNUSED(mode);
+#endif
+    errno = ENOSYS;
+    return -1;
+}
+
+} // namespace
+
 int openBeneath(int dirFd, const QString& relative, int flags, mode_t mode, bool makeFolders) {
+    if (!makeFolders) {
+        bool plain = !relative.isEmpty();
+        for (QStringView name : QStringView(relative).split(u'/'))
+            plain = plain && !name.isEmpty() && isPlainName(name);
+        if (!plain) {
+            errno = EINVAL;
+            return -1;
+        }
+        const int fd = openResolved(dirFd, relative, flags, mode);
+        // ENOTDIR may be a link in a folder's place: the way below tells which.
+        if (fd >= 0 || (errno != ENOSYS && errno != ENOTDIR)) return fd;
+    }
     const qsizetype slash = relative.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : relative.first(slash);
     const QString name = slash < 0 ? relative : relative.sliced(slash + 1);
@@ -240,9 +295,57 @@ int openBeneath(int dirFd, const QString& relative, int flags, mode_t mode, bool
     return fd;
 }
 
+namespace {
+
+// The guarded folder's descriptor, kept for the whole run: a name inside it is opened from it,
+// so no open (and no close) of the folder itself goes to the file server every time.
+struct KeptRoot {
+    QString folder;
+    int fd = -1;
+};
+KeptRoot& keptRoot() {
+    static KeptRoot root;
+    return root;
+}
+
+// The descriptor of `folder` (the guarded folder); `again`: the kept one failed, open it anew.
+int rootOf(const QString& folder, bool again) {
+    const QMutexLocker lock(&guardMutex());
+    KeptRoot& root = keptRoot();
+    if (root.fd >= 0 && root.folder == folder && !again) return root.fd;
+    const int fd = openAt(AT_FDCWD, folder, Read | Directory);
+    if (fd < 0) return -1;
+    if (root.fd >= 0) ::close(root.fd);
+    root = {folder, fd};
+    return fd;
+}
+
+// A failure that may come from a kept descriptor gone stale (a share reconnected).
+bool staleRoot(int err) {
+    return err == ESTALE || err == ENOTCONN || err == EBADF || err == ENODEV || err == EIO;
+}
+
+// Runs `open(root)` on the kept descriptor of `folder`, and once more on a new one when it failed
+// as a stale descriptor fails.
+template <typename Open> int fromRoot(const QString& folder, Open open) {
+    for (int attempt = 0;; ++attempt) {
+        const int root = rootOf(folder, attempt > 0);
+        if (root < 0) return -1;
+        const int fd = open(root);
+        if (fd >= 0 || attempt > 0 || !staleRoot(errno)) return fd;
+    }
+}
+
+} // namespace
+
 void setGuardedFolder(const QString& folder) {
     const QMutexLocker lock(&guardMutex());
     guardedPath() = folder.isEmpty() ? QString() : absoluteClean(folder);
+    KeptRoot& root = keptRoot();
+    if (root.fd >= 0 && root.folder != guardedPath()) {
+        ::close(root.fd);
+        root = {};
+    }
 }
 
 QString guardedFolder() {
@@ -255,25 +358,11 @@ bool isGuarded(const QString& path) {
     return splitGuarded(path, folder, relative) && !relative.isEmpty();
 }
 
-namespace {
-
-int openRoot(const QString& folder) {
-    return openAt(AT_FDCWD, folder, Read | Directory);
-}
-
-} // namespace
-
 int open(const QString& path, int flags, mode_t mode) {
     QString folder, relative;
     if (!splitGuarded(path, folder, relative) || relative.isEmpty())
         return openAt(AT_FDCWD, path, flags, mode);
-    const int root = openRoot(folder);
-    if (root < 0) return -1;
-    const int fd = openBeneath(root, relative, flags, mode);
-    const int saved = errno;
-    ::close(root);
-    errno = saved;
-    return fd;
+    return fromRoot(folder, [&](int root) { return openBeneath(root, relative, flags, mode); });
 }
 
 int openFolder(const QString& path, bool create) {
@@ -285,13 +374,7 @@ int openFolder(const QString& path, bool create) {
         }
         return openAt(AT_FDCWD, path, Read | Directory);
     }
-    const int root = openRoot(folder);
-    if (root < 0) return -1;
-    const int fd = openFolderBeneath(root, relative, create);
-    const int saved = errno;
-    ::close(root);
-    errno = saved;
-    return fd;
+    return fromRoot(folder, [&](int root) { return openFolderBeneath(root, relative, create); });
 }
 
 QString linkBeneath(const QString& folder, const QString& relative) {
@@ -398,6 +481,59 @@ qint64 size(int fd) {
     return static_cast<qint64>(st.st_size);
 }
 
+bool stat(int fd, FileStat& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    out.size = static_cast<qint64>(st.st_size);
+    out.modifiedSec = static_cast<qint64>(st.st_mtim.tv_sec);
+    out.modifiedNsec = static_cast<qint64>(st.st_mtim.tv_nsec);
+    out.device = static_cast<quint64>(st.st_dev);
+    out.inode = static_cast<quint64>(st.st_ino);
+    out.regular = S_ISREG(st.st_mode);
+    return true;
+}
+
+namespace {
+
+// The identity of `name` in the folder `dirFd`: statx that asks the file server for nothing
+// the client already has (the look-up of the name itself still goes to it).
+bool identityAt(int dirFd, const QByteArray& name, FileStat& out) {
+    struct statx stx {};
+    if (::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_INO | STATX_TYPE,
+                &stx) != 0)
+        return false;
+    out = FileStat();
+    out.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    out.inode = stx.stx_ino;
+    out.regular = S_ISREG(stx.stx_mode);
+    return true;
+}
+
+} // namespace
+
+bool identityOf(const QString& path, FileStat& out) {
+    QString folder, relative;
+    if (!splitGuarded(path, folder, relative) || relative.isEmpty())
+        return identityAt(AT_FDCWD, QFile::encodeName(path), out);
+    const qsizetype slash = relative.lastIndexOf(u'/');
+    const QByteArray name = QFile::encodeName(slash < 0 ? relative : relative.sliced(slash + 1));
+    bool found = false;
+    fromRoot(folder, [&](int root) {
+        if (slash < 0) {
+            found = identityAt(root, name, out);
+            return found ? 0 : -1;
+        }
+        const int dir = openBeneath(root, relative.first(slash), Read | Directory);
+        if (dir < 0) return -1;
+        found = identityAt(dir, name, out);
+        const int saved = errno;
+        ::close(dir);
+        errno = saved;
+        return found ? 0 : -1;
+    });
+    return found;
+}
+
 bool sync(int fd) {
     for (;;) {
         if (::fdatasync(fd) == 0) return true;
@@ -431,6 +567,24 @@ bool FileLock::acquire(int fd, Kind kind) {
     release();
     Key key;
     if (fd < 0 || !keyOf(fd, key)) return false;
+    return acquireKey(fd, kind, key);
+}
+
+bool FileLock::acquire(int fd, Kind kind, const FileStat& file) {
+    release();
+    if (fd < 0) return false;
+    Key key;
+    // A descriptor that took a lock before is known by its file already.
+    if (const auto it = registry().descriptors.find(fd); it != registry().descriptors.end())
+        key = it->second;
+    else if (file.inode != 0)
+        key = {file.device, file.inode};
+    else if (!keyOf(fd, key))
+        return false;
+    return acquireKey(fd, kind, key);
+}
+
+bool FileLock::acquireKey(int fd, Kind kind, const std::pair<quint64, quint64>& key) {
     auto& r = registry();
     const bool exclusive = kind == Kind::Exclusive;
     auto it = r.files.find(key);

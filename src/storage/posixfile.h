@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <sys/types.h>
+#include <utility>
 
 namespace campionix {
 
@@ -93,6 +94,29 @@ bool writeAt(int fd, const char* data, qint64 size, qint64 offset);
 bool writeAll(int fd, const char* data, qint64 size);
 // The file's size in bytes, or -1.
 qint64 size(int fd);
+
+// What the program compares to tell whether a file changed: its size, its time of last
+// modification (to the nanosecond the file system keeps) and which file it is.
+struct FileStat {
+    qint64 size = -1;
+    qint64 modifiedSec = 0;
+    qint64 modifiedNsec = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool regular = false; // a regular file (not a folder, not a link)
+    bool sameFile(const FileStat& other) const { return device == other.device && inode == other.inode; }
+    // The same size and time of last modification.
+    bool sameContentStamp(const FileStat& other) const {
+        return size == other.size && modifiedSec == other.modifiedSec && modifiedNsec == other.modifiedNsec;
+    }
+};
+// fstat of `fd` (one request to the file server).
+bool stat(int fd, FileStat& out);
+// Which file the name `path` is now, never following a symbolic link as its last name (a link
+// gives a FileStat with inode 0 and true); inside the guarded folder the names on the way are
+// opened the guarded way. Only the identity is asked for: where the file system keeps the
+// attributes it last read, none is asked for again. False with errno set (ENOENT: no such name).
+bool identityOf(const QString& path, FileStat& out);
 // fdatasync, checked.
 bool sync(int fd);
 // Cuts the file to `length` bytes.
@@ -154,6 +178,9 @@ class FileLock {
 
     // Waits for the lock; false where it cannot be had (no lock support).
     bool acquire(int fd, Kind kind);
+    // The same for a descriptor whose file was looked at already (`file`: its identity):
+    // nothing but the lock is asked of the file server.
+    bool acquire(int fd, Kind kind, const FileStat& file);
     void release();
     bool held() const { return m_held; }
 
@@ -169,6 +196,8 @@ class FileLock {
     static void setWaitNotice(WaitNotice notice);
 
   private:
+    bool acquireKey(int fd, Kind kind, const std::pair<quint64, quint64>& key);
+
     int m_fd = -1;
     bool m_held = false;
     quint64 m_device = 0;

@@ -38,6 +38,9 @@ class FieldFilter {
     static bool isGiven(QStringView text);
 
     bool matches(const char* record) const;
+    // The field tested.
+    int offset() const { return m_offset; }
+    int capacity() const { return m_capacity; }
 
   private:
     enum class Kind { Contains, Equals, SameText, NotBlank, Never };
@@ -87,7 +90,8 @@ class RecordScan {
 // that field's bytes are read, a block of records at a time, and `hit` gets
 // its significant bytes (as storedBytes) with the record's 0-based index.
 // Returns the records seen. Used where a whole scan would read far more than
-// it looks at (the report number check at Save, under the append lock).
+// it looks at and the archive's index cannot answer (the report number check at
+// Save, under the append lock, when another program keeps writing the archive).
 qint64 scanField(TArchivioSchede& archive, const FieldDef& field,
                  const std::function<void(QByteArrayView bytes, qint64 index)>& hit);
 

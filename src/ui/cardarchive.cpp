@@ -1,5 +1,6 @@
 #include "ui/cardarchive.h"
 
+#include "core/archiveindex.h"
 #include "core/cardhistory.h"
 #include "storage/archivio.h"
 #include "storage/codepage.h"
@@ -15,7 +16,6 @@
 #include <QWidget>
 
 #include <cerrno>
-#include <optional>
 
 namespace campionix {
 
@@ -151,54 +151,35 @@ void CardArchive::previous() {
 
 bool CardArchive::store() {
     bool stored = false;
-    QString answered; // the question the user said yes to
+    const QString p = trimmed(m_position->text());
     run(failureKind, [&] {
-        for (;;) {
-            TArchivioSchede archive(path(), m_layout.size);
-            std::optional<TArchivioSchede::AppendLock> lock;
-            const QString p = trimmed(m_position->text());
-            if (checkBeforeStore) {
-                lock.emplace(archive);
-                const QString question = checkBeforeStore(archive, p.isEmpty() ? -1 : p.toLongLong() - 1);
-                if (!question.isEmpty() && question != answered) {
-                    lock.reset();
-                    archive.close();
-                    if (!Messages::confirm(m_window, question)) {
-                        if (storeDeclined) storeDeclined();
-                        return;
-                    }
-                    answered = question;
-                    continue;
-                }
-            }
-            Record record(m_layout);
-            collect(record);
-            // Every card written goes into the archive's history first.
-            const CardHistory::Target history = CardHistory::targetOf(path());
-            History::Journal journal(history.history, history.lookup, CardHistory::author(app().now()));
-            if (!p.isEmpty() && p == m_versionPosition && record.bytes() == m_versionShown)
-                journal.changeKind = History::Kind::BroughtBack;
-            if (!p.isEmpty()) {
-                archive.seek(p.toLongLong() - 1);
-                archive.writeNext(record, &journal);
-            } else {
-                archive.seekEnd();
-                archive.writeNext(record, &journal);
-            }
-            m_versionPosition.clear();
-            m_versionShown.clear();
-            m_position->setText(QString::number(archive.position()));
-            lock.reset();
-            archive.close();
-            stored = true;
-            Messages::info(
-                m_window,
-                p.isEmpty()
-                    ? QStringLiteral("La scheda corrente è stata inserita in archivio.")
-                    : QStringLiteral(
-                          "Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
-            return;
-        }
+        ArchiveIndex::StoreSteps steps;
+        if (checkBeforeStore) steps.check = checkBeforeStore;
+        steps.ask = [this](const QString& question) {
+            if (Messages::confirm(m_window, question)) return true;
+            if (storeDeclined) storeDeclined();
+            return false;
+        };
+        steps.collect = [this](Record& record) { collect(record); };
+        // A version brought back from the history and saved as shown is recorded as such.
+        steps.changeKind = [&](const Record& record) {
+            return !p.isEmpty() && p == m_versionPosition && record.bytes() == m_versionShown
+                       ? History::Kind::BroughtBack
+                       : History::Kind::Change;
+        };
+        // Every card written goes into the archive's history first, then into the archive.
+        const ArchiveIndex::Stored done = ArchiveIndex::store(
+            path(), m_layout, p.isEmpty() ? -1 : p.toLongLong() - 1, CardHistory::author(app().now()), steps);
+        if (!done.stored) return;
+        m_versionPosition.clear();
+        m_versionShown.clear();
+        m_position->setText(QString::number(done.position));
+        stored = true;
+        Messages::info(
+            m_window,
+            p.isEmpty() ? QStringLiteral("La scheda corrente è stata inserita in archivio.")
+                        : QStringLiteral(
+                              "Le modifiche apportate alla scheda corrente sono state salvate in archivio."));
     });
     return stored;
 }

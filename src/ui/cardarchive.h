@@ -14,7 +14,10 @@ namespace campionix {
 
 class Record;
 struct RecordLayout;
-class TArchivioSchede;
+
+namespace CardIndex {
+class View;
+}
 
 // The archive commands every card window shares: first, previous, next, last,
 // store (overwrite at the shown position or append) and duplicate. The card on
@@ -33,13 +36,14 @@ class CardArchive {
     // The kind of box of the access message for each command.
     MsgKind failureKind = MsgKind::Error;
     MsgKind duplicateFailureKind = MsgKind::Error;
-    // Looked at by store() just before it writes, with the archive open and its
-    // append lock held: `index` is the card's 0-based index, or -1 for a new card.
-    // It may change the screen (the report number) and returns the question the
-    // user must answer before the write, or an empty text. The lock is never held
-    // while a question is on screen: store() releases it, asks, then locks and
+    // Looked at by store() before it writes, with what this workstation knows of
+    // the archive (`view`: the count, the other cards' kept fields), once with no
+    // lock held and again under the archive's lock: `index` is the card's 0-based
+    // index, or -1 for a new card. It may change the screen (the report number) and
+    // returns the question the user must answer before the write, or an empty text.
+    // The lock is never held while a question is on screen: store() asks, then
     // looks again, and asks again when the question is not the one answered.
-    std::function<QString(TArchivioSchede& archive, qint64 index)> checkBeforeStore;
+    std::function<QString(const CardIndex::View& view, qint64 index)> checkBeforeStore;
     // After a No to that question; nothing was written.
     std::function<void()> storeDeclined;
 

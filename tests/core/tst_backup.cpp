@@ -269,6 +269,23 @@ class TestBackup : public QObject {
         QCOMPARE(inZip, copied);
     }
 
+    // The folders where the program replaces files (start-up cleans them): the real folders of
+    // the table's names, never a link in place of one, nothing the table does not name.
+    void dataFoldersAreTheTablesFolders() {
+        QTemporaryDir program, elsewhere;
+        for (const char16_t* f :
+             {u"Storico", u"Documenti_Allegati", u"Rapporti_PDF/2024", u"Rapporti_PDF/bozze", u"Altro"})
+            QVERIFY(QDir(program.path()).mkpath(QString::fromUtf16(f)));
+        QVERIFY(QFile::link(elsewhere.path(), program.filePath(u"Rapporti_PDF/2025"_s)));
+        QStringList found = ProgramFolder::dataFolders(program.path());
+        found.sort();
+        QStringList expected{program.path()};
+        for (const char16_t* f : {u"Documenti_Allegati", u"Rapporti_PDF", u"Rapporti_PDF/2024", u"Storico"})
+            expected << program.filePath(QString::fromUtf16(f));
+        expected.sort();
+        QCOMPARE(found, expected);
+    }
+
     void fileNamesNeverOverwrite() {
         QTemporaryDir dir;
         const QDateTime when(QDate(2024, 3, 5), QTime(7, 4, 59));

@@ -1,5 +1,6 @@
 // The lines of the list windows, built from raw records, and their order.
 #include "core/listlines.h"
+#include "storage/codepage.h"
 #include "storage/records.h"
 
 #include <QTest>
@@ -60,14 +61,30 @@ void TestListLines::order_data() {
                        u"“x”"_s, u"–"_s, u"š"_s,   u"à"_s, u"ÿ"_s};
     QTest::newRow("prefix first") << QStringList{u"Rossi Mario"_s, u"Rossi"_s, u"rossi "_s}
                                   << QStringList{u"Rossi"_s, u"rossi "_s, u"Rossi Mario"_s};
+    QTest::newRow("alike in their first eight letters")
+        << QStringList{u"Bianchi Marco"_s, u"BIANCHI Aldo"_s, u"bianchi marco"_s, u"Bianchi"_s,
+                       u"Bianchi M"_s}
+        << QStringList{u"Bianchi"_s, u"BIANCHI Aldo"_s, u"Bianchi M"_s, u"Bianchi Marco"_s,
+                       u"bianchi marco"_s};
     QTest::newRow("empty") << QStringList{} << QStringList{};
 }
 
+// The same order on the texts and on lines kept as the code page's bytes (the list windows).
 void TestListLines::order() {
     QFETCH(QStringList, lines);
     QFETCH(QStringList, sorted);
+    QByteArray bytes;
+    std::vector<qsizetype> starts;
+    for (const QString& l : std::as_const(lines)) {
+        starts.push_back(bytes.size());
+        bytes += toCp1252(l);
+    }
+    QStringList byBytes;
+    for (const qint32 n : listOrder(bytes, starts))
+        byBytes << lines.at(n);
     sortListLines(lines);
     QCOMPARE(lines, sorted);
+    QCOMPARE(byBytes, sorted);
 }
 
 QTEST_GUILESS_MAIN(TestListLines)
