@@ -379,11 +379,19 @@ template <typename Unit> std::optional<Limit> readLimitOf(const Unit* p, qsizety
     r.skipBlanks();
     const std::optional<Number> first = r.number();
     if (!first) return std::nullopt;
+    // The unit written after the last number, kept to be compared with the line's.
+    auto unitToEnd = [&] {
+        r.skipBlanks();
+        const qsizetype tail = r.pos();
+        if (!r.unitToEnd()) return false;
+        if (tail < n) limit.unit = {tail, n - tail};
+        return true;
+    };
 
     auto secondOfRange = [&]() -> bool {
         r.skipBlanks();
         const std::optional<Number> second = r.number();
-        if (!second || second->value < first->value || !r.unitToEnd()) return false;
+        if (!second || second->value < first->value || !unitToEnd()) return false;
         limit.kind = LimitKind::Range;
         limit.low = first->value;
         limit.lowText = first->text;
@@ -394,14 +402,14 @@ template <typename Unit> std::optional<Limit> readLimitOf(const Unit* p, qsizety
 
     switch (form) {
     case Form::Maximum:
-        if (!r.unitToEnd()) return std::nullopt;
+        if (!unitToEnd()) return std::nullopt;
         limit.kind = LimitKind::Maximum;
         limit.high = first->value;
         limit.highStrict = strict;
         limit.highText = first->text;
         return limit;
     case Form::Minimum:
-        if (!r.unitToEnd()) return std::nullopt;
+        if (!unitToEnd()) return std::nullopt;
         limit.kind = LimitKind::Minimum;
         limit.low = first->value;
         limit.lowStrict = strict;
@@ -418,7 +426,7 @@ template <typename Unit> std::optional<Limit> readLimitOf(const Unit* p, qsizety
     if (r.one(U'-') || r.one(kEnDash) || r.one(kDivide) || r.one(kEmDash))
         return secondOfRange() ? std::optional<Limit>(limit) : std::nullopt;
     // A bare number is a maximum.
-    if (!r.unitToEnd()) return std::nullopt;
+    if (!unitToEnd()) return std::nullopt;
     limit.kind = LimitKind::Maximum;
     limit.high = first->value;
     limit.highText = first->text;
@@ -554,24 +562,35 @@ Judgement judge(const Reading& result, const Limit& limit) {
     return j;
 }
 
+// A line whose unit box is empty takes the limit's unit as its own.
+bool inLineUnit(const Limit& limit, QStringView text, QStringView unit) {
+    return limit.unit.length == 0 || unit.trimmed().isEmpty() ||
+           sameUnit(text.sliced(limit.unit.from, limit.unit.length), unit);
+}
+
+bool inLineUnit(const Limit& limit, QByteArrayView cp1252, QByteArrayView unit) {
+    return limit.unit.length == 0 || unit.trimmed().isEmpty() ||
+           sameUnit(cp1252.sliced(limit.unit.from, limit.unit.length), unit);
+}
+
 Judgement judge(QStringView result, QStringView limit, QStringView unit) {
     const std::optional<Reading> r = readResult(result, unit);
     if (!r) return {};
     const std::optional<Limit> l = readLimit(limit);
-    return l ? judge(*r, *l) : Judgement{};
+    return l && inLineUnit(*l, limit, unit) ? judge(*r, *l) : Judgement{};
 }
 
 Judgement judge(QByteArrayView result, QByteArrayView limit, QByteArrayView unit) {
     const std::optional<Reading> r = readResult(result, unit);
     if (!r) return {};
     const std::optional<Limit> l = readLimit(limit);
-    return l ? judge(*r, *l) : Judgement{};
+    return l && inLineUnit(*l, limit, unit) ? judge(*r, *l) : Judgement{};
 }
 
 QString outOfLimitSentence(QStringView result, QStringView limit, QStringView unit) {
     const std::optional<Reading> r = readResult(result, unit);
     const std::optional<Limit> l = readLimit(limit);
-    if (!r || !l) return {};
+    if (!r || !l || !inLineUnit(*l, limit, unit)) return {};
     const Judgement j = judge(*r, *l);
     if (j.verdict != Verdict::OutOfLimit) return {};
     const QString shown = trimmed(result);

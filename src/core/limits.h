@@ -24,7 +24,9 @@ namespace campionix::Limits {
 // at most three digits; "10e3" alone (ten thousand, or a thousand?) and any other
 // shape ("2 x 10", "5²", "UFC x 10²" after the unit) are not understood. A number
 // reads the same value in every notation ("2,4 x 10²" is 240 exactly). A unit
-// after the number of a limit is allowed and ignored.
+// after the last number of a limit is allowed; the limit is then judged only on
+// a line in that unit or without one (`inLineUnit`): "200 µg/l" on a line in
+// mg/l is not judged.
 //
 // Limits: a maximum ("50", "<= 50", "< 50", "max 50", "max. 50", "fino a 50"),
 // a minimum (">= 10", "> 10", "min 10", "min. 10", "almeno 10"), a range
@@ -71,6 +73,7 @@ struct Limit {
     bool highStrict = false;
     Span lowText;
     Span highText;
+    Span unit; // the unit written after the last number; empty when none
 };
 
 enum class Censoring : unsigned char { None, Below, Above };
@@ -92,6 +95,11 @@ std::optional<Reading> readResult(QByteArrayView cp1252, QByteArrayView unit);
 // of A-Z, or in the micro sign against the Greek mu ("mg/l", "mg / L").
 bool sameUnit(QStringView a, QStringView b);
 bool sameUnit(QByteArrayView a, QByteArrayView b);
+
+// The limit read from `text` names no unit, or the line's `unit` (`sameUnit`), or the
+// line has none.
+bool inLineUnit(const Limit& limit, QStringView text, QStringView unit);
+bool inLineUnit(const Limit& limit, QByteArrayView cp1252, QByteArrayView unit);
 
 Judgement judge(const Reading& result, const Limit& limit);
 Judgement judge(QStringView result, QStringView limit, QStringView unit);

@@ -425,7 +425,9 @@ void TfrmAndamento::draw() {
         if (p->judgement.verdict == Limits::Verdict::OutOfLimit) out->append(x, y);
         lo = std::min(lo, y);
         hi = std::max(hi, y);
-        if (const std::optional<Limits::Limit> l = Limits::readLimit(p->limit)) {
+        // A limit written in another unit than the result's is not drawn on the result's scale.
+        if (const std::optional<Limits::Limit> l = Limits::readLimit(p->limit);
+            l && Limits::inLineUnit(*l, p->limit, p->unit)) {
             if (l->kind != Limits::LimitKind::Minimum) {
                 highs->append(x, l->high);
                 lo = std::min(lo, l->high);

@@ -77,10 +77,10 @@ class TestLimits : public QObject {
         row("range divide", u"6,5 ÷ 9,5"_s, u"9,5"_s, u"ok"_s);
         row("range no blanks", u"6,5-9,5"_s, u"10"_s, u"fuori"_s);
         row("range da a", u"da 6,5 a 9,5"_s, u"8"_s, u"ok"_s);
-        row("range da a out", u"Da 6,5 a 9,5 unità pH"_s, u"5"_s, u"fuori"_s);
+        row("range da a out", u"Da 6,5 a 9,5 unità pH"_s, u"5"_s, u"fuori"_s, u"unità pH"_s);
         row("range negative low", u"-5 - 5"_s, u"-6"_s, u"fuori"_s);
         row("range upside down", u"9,5 - 6,5"_s, u"7"_s, u"nv"_s);
-        // A unit after the limit is ignored; after the result it is the line's own unit or nothing.
+        // After the limit and after the result comes the line's own unit or nothing.
         row("units both", u"50 mg/l"_s, u"62 mg/l"_s, u"alto"_s, u"mg/l"_s);
         row("unit glued", u"<= 50mg/l"_s, u"40mg/l"_s, u"ok"_s, u"mg/l"_s);
         row("unit with digits", u"0 UFC/100 ml"_s, u"3 UFC/100 ml"_s, u"alto"_s, u"UFC/100 ml"_s);
@@ -95,6 +95,11 @@ class TestLimits : public QObject {
         row("censored with the unit", u"0,5"_s, u"< 0,1 mg/l"_s, u"ok"_s, u"mg/l"_s);
         row("two values are not a unit", u"50 o 60"_s, u"55"_s, u"nv"_s);
         row("a number is not a unit", u"50"_s, u"62 3"_s, u"nv"_s, u"3"_s);
+        row("limit in another unit", u"200 µg/l"_s, u"0,5"_s, u"nv"_s, u"mg/l"_s);
+        row("range in another unit", u"6,5 - 9,5 mg/l"_s, u"12"_s, u"nv"_s, u"unità pH"_s);
+        row("limit with a unit, line without", u"50 mg/l"_s, u"62"_s, u"alto"_s);
+        row("limit unit case and blanks", u"max 50 MG / L"_s, u"62"_s, u"alto"_s, u"mg/l"_s);
+        row("limit unit µ", u"<= 10 µg/L"_s, u"12 µg/l"_s, u"alto"_s, u"µg/l"_s);
         // Numbers: comma, thousands with a comma, a dot alone, the ambiguous shape.
         row("thousands with comma", u"1.200,5"_s, u"1.200,6"_s, u"alto"_s);
         row("dot decimal", u"0.5"_s, u"0,6"_s, u"alto"_s);
@@ -257,6 +262,7 @@ class TestLimits : public QObject {
         QTest::newRow("conforming") << u"50"_s << u"40"_s << QString() << QString();
         QTest::newRow("not judged") << u"50"_s << u"assente"_s << QString() << QString();
         QTest::newRow("another unit") << u"50"_s << u"62 µg/l"_s << QString() << QString();
+        QTest::newRow("limit in another unit") << u"200 µg/l"_s << u"0,5"_s << QString() << QString();
     }
 
     void sentences() {
