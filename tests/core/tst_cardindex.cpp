@@ -15,6 +15,7 @@
 #include "storage/scanner.h"
 #include "support/files.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -408,6 +409,27 @@ class TestCardIndex : public QObject {
         std::fclose(answers);
         ::close(toChild[0]);
         ::close(toParent[1]);
+    }
+
+    // An index that cannot be written (a full disk, a folder this user may only read) costs time,
+    // never an answer: every search reads the archive and answers as the scanner does.
+    void anIndexThatCannotBeWrittenStillAnswers() {
+        Folder f;
+        QVERIFY(QFile::remove(f.index()));
+        CardIndex::Catalog::forgetAll();
+        const QString storico = QFileInfo(f.index()).absolutePath();
+        {
+            fault::Scope full(storico, fault::Write | fault::Sync | fault::Rename);
+            for (const Search& s : searches())
+                QCOMPARE(byIndex(f.archive(), s), byScanner(f.archive(), s));
+            QVERIFY(fault::failures() > 0);
+            QVERIFY(!QFile::exists(f.index()));
+        }
+        // Once the disk has room again the index is made and used.
+        store(f.archive(), 4, report(604, u"5"_s));
+        CardIndex::Catalog::forgetAll();
+        QCOMPARE(byIndex(f.archive(), searches()[0]), byScanner(f.archive(), searches()[0]));
+        QVERIFY(QFile::exists(f.index()));
     }
 
     // A save cut short in the middle of the card (a share dropped) leaves it torn: the next save,
