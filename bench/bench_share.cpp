@@ -17,6 +17,7 @@
 #include "reports/frmrapporti.h"
 #include "reports/reportlists.h"
 #include "storage/records.h"
+#include "support/netsharelog.h"
 #include "ui/appcontext.h"
 #include "ui/messages.h"
 #include "ui/services.h"
@@ -100,25 +101,10 @@ class Requests {
     }
     bool available() const { return m_pid > 0 && !m_log.isEmpty(); }
     void reset() const {
-        if (!available()) return;
-        ::kill(m_pid, SIGUSR2);
-        QThread::msleep(30);
+        if (available()) test::resetNetshareCount(m_pid);
     }
     // The requests since the last reset, or -1 off the share.
-    long long count() const {
-        if (!available()) return -1;
-        const qint64 before = QFileInfo(m_log).size();
-        ::kill(m_pid, SIGUSR1);
-        for (int i = 0; i < 200 && QFileInfo(m_log).size() == before; ++i)
-            QThread::msleep(5);
-        QThread::msleep(10);
-        QFile f(m_log);
-        if (!f.open(QIODevice::ReadOnly)) return -1;
-        const QList<QByteArray> lines = f.readAll().split('\n');
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it)
-            if (it->trimmed().startsWith("total")) return it->trimmed().mid(5).trimmed().toLongLong();
-        return -1;
-    }
+    long long count() const { return available() ? test::netshareCount(m_pid, m_log) : -1; }
 
   private:
     int m_pid = 0;

@@ -6,6 +6,7 @@
 #include "storage/cardindex.h"
 #include "storage/records.h"
 #include "storage/scanner.h"
+#include "support/netsharelog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,24 +98,9 @@ class Share {
         }
     }
     bool up() const { return m_up; }
-    void reset() {
-        ::kill(pid_t(m_daemon.processId()), SIGUSR2);
-        QThread::msleep(50);
-    }
+    void reset() { test::resetNetshareCount(pid_t(m_daemon.processId())); }
     // The requests since the last reset.
-    qint64 requests() {
-        const qint64 before = QFileInfo(m_log).size();
-        ::kill(pid_t(m_daemon.processId()), SIGUSR1);
-        for (int i = 0; i < 400 && QFileInfo(m_log).size() == before; ++i)
-            QThread::msleep(5);
-        QThread::msleep(20);
-        QFile f(m_log);
-        if (!f.open(QIODevice::ReadOnly)) return -1;
-        const QList<QByteArray> lines = f.readAll().split('\n');
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it)
-            if (it->trimmed().startsWith("total")) return it->trimmed().mid(5).trimmed().toLongLong();
-        return -1;
-    }
+    qint64 requests() { return test::netshareCount(pid_t(m_daemon.processId()), m_log); }
 
   private:
     bool mounted() const {
