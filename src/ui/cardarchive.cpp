@@ -38,7 +38,7 @@ void showMessage(QWidget* parent, MsgKind kind, const QString& text) {
     }
 }
 
-// The Part's access message, or the warning that names a symbolic link refused in its place.
+// The card windows' access message, or the warning that names a symbolic link refused in its place.
 void showFailure(QWidget* parent, MsgKind kind, const ArchiveError& e) {
     if (e.code() == ELOOP) {
         const QString link = Posix::linkOnTheWay(e.path());
