@@ -14,6 +14,7 @@
 #include "storage/records.h"
 #include "storage/scanner.h"
 #include "support/files.h"
+#include "support/reportfixture.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -31,39 +32,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int R = TSchedaRapporto::Size;
-const char16_t* const kClients[] = {u"Rossi Srl", u"Bianchi Spa", u"Verdi & C.", u"Rossini Mario",
-                                    u"Caffè Neri"};
-
-// A report card: number, client and sample vary with `k`; some results are out of their limit.
 QByteArray report(int k, const QString& number) {
-    TSchedaRapporto r;
-    r.setText(u"Laboratorio", u"Laboratorio Alfa"_s);
-    r.setText(u"Cliente", QString::fromUtf16(kClients[k % 5]));
-    r.setText(u"NumRap", number);
-    r.setText(u"Data",
-              u"%1/%2/2026"_s.arg(k % 28 + 1, 2, 10, QChar(u'0')).arg(k % 12 + 1, 2, 10, QChar(u'0')));
-    r.setText(u"DataPrel", u"0%1/01/2026"_s.arg(k % 9 + 1));
-    r.setText(u"Analisi", k % 2 ? u"Chimica delle acque"_s : u"Microbiologia"_s);
-    r.setText(u"Campione", k % 3 ? u"Acqua di pozzo"_s : u"Terreno"_s);
-    r.setText(u"Consegnato", k % 4 ? u"Sì"_s : u"No"_s);
-    r.setText(u"Osservazioni", u"Osservazione %1"_s.arg(k));
-    for (int n = 1; n <= 1 + k % 6; ++n) {
-        const QString two = QString::number(n).rightJustified(2, u'0');
-        r.setText(u"Parametro"_s + two, u"Parametro %1"_s.arg(n));
-        r.setText(u"UM"_s + two, u"mg/l"_s);
-        r.setText(u"Risultato"_s + two, QString::number((k * 7 + n) % 60));
-        r.setText(u"Limite"_s + two, u"<= 50"_s);
-    }
-    return r.bytes();
+    return test::reportCard(k, number);
 }
-
-History::Author author() {
-    History::Author a;
-    a.when = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-    a.host = u"postazione"_s;
-    a.user = u"tecnico"_s;
-    return a;
-}
+using test::author;
 
 // A save as the report card makes it (no question asked).
 void store(const QString& path, qint64 index, const QByteArray& card) {

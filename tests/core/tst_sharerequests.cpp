@@ -7,6 +7,7 @@
 #include "storage/records.h"
 #include "storage/scanner.h"
 #include "support/netsharelog.h"
+#include "support/reportfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,29 +27,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QByteArray report(int k) {
-    TSchedaRapporto r;
-    r.setText(u"Laboratorio", u"Laboratorio Alfa"_s);
-    r.setText(u"Cliente", u"Cliente %1"_s.arg(k % 90));
-    r.setText(u"NumRap", u"%1/2026"_s.arg(k + 1));
-    r.setText(u"Data", u"03/02/2026"_s);
-    r.setText(u"Analisi", u"Analisi chimica acque"_s);
-    r.setText(u"Campione", u"Acqua di pozzo"_s);
-    for (int n = 1; n <= 6; ++n) {
-        const QString two = QString::number(n).rightJustified(2, u'0');
-        r.setText(u"Parametro"_s + two, u"Parametro %1"_s.arg(n));
-        r.setText(u"Risultato"_s + two, QString::number(n * 3 + k % 5));
-        r.setText(u"Limite"_s + two, u"50"_s);
-    }
-    return r.bytes();
+    return test::reportCard(k, u"%1/2026"_s.arg(k + 1));
 }
-
-History::Author author() {
-    History::Author a;
-    a.when = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-    a.host = u"postazione"_s;
-    a.user = u"tecnico"_s;
-    return a;
-}
+using test::author;
 
 // A save as the report card makes it: the number check asks whether another card holds the
 // number, from what this workstation knows.
